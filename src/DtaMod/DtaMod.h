@@ -1,0 +1,100 @@
+#pragma once
+// The data module: the program's only door to the shop database. One
+// connection, one query object for reading (SqlQry) and statement execution.
+// The client library stays inside DtaMod.cpp.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DtaMod/DbErrors.h"
+#include "DtaMod/Statement.h"
+
+namespace corvale {
+
+// One column of the current (first) row of a query; a copy stays valid
+// after the query is closed or reused.
+class TField {
+ public:
+  TField(std::string name, std::string value, bool isNull)
+      : name_(std::move(name)), value_(std::move(value)), null_(isNull) {}
+  const std::string& FieldName() const { return name_; }
+  // NULL reads as empty; char(n) values come without trailing blanks,
+  // varchar and text values exactly as stored.
+  const std::string& AsString() const { return value_; }
+  bool IsNull() const { return null_; }
+
+ private:
+  std::string name_;
+  std::string value_;
+  bool null_;
+};
+
+// A result fetched whole. Fields are named as the server names the columns;
+// a repeated name gets "_1", "_2", … in select order (names compare without
+// regard to case, and a candidate naming another field is skipped).
+class TQuery {
+ public:
+  explicit TQuery(std::string componentName);
+  int RecordCount() const;
+  int FieldCount() const;
+  // Throws EDatabaseError "<component>: Field '<name>' not found"; case is ignored.
+  TField FieldByName(std::string_view name) const;
+  // Zero-based, in select order; throws EArgumentOutOfRangeException.
+  TField Fields(int index) const;
+  void Close();
+  bool Active() const { return active_; }
+
+ private:
+  friend class TDataMod;
+  std::string component_;
+  bool active_ = false;
+  std::vector<std::string> names_;
+  std::vector<std::vector<std::optional<std::string>>> rows_;
+};
+
+class TDataMod {
+ public:
+  TDataMod();
+  ~TDataMod();
+  TDataMod(const TDataMod&) = delete;
+  TDataMod& operator=(const TDataMod&) = delete;
+
+  // Closes any connection and opens a new one with the settings Ip, NomeDb,
+  // Utente and Password (port 5432, 15 s connect time-out). Returns true, or
+  // throws EUniError with the driver's or server's message (never the password).
+  bool DbConnect();
+  // Closes the connection (rolling back an open transaction); no-op when closed.
+  void Disconnect();
+  bool IsDbConnect() const;
+
+  // Runs a select and points `qryField` at SqlQry holding the whole result.
+  // The previous result of SqlQry is closed first. Throws EUniError; then
+  // `qryField` is unchanged. A closed connection is opened first.
+  void DbQry(TQuery*& qryField, const Statement& sSQL);
+  // As DbQry, on the second query object SqlQry1.
+  void DbQry1(TQuery*& qryField, const Statement& sSQL);
+
+  // Executes a statement. A rejection is shown as the statement box on
+  // standard error ("<title>: EUniError error <message>") and swallowed; the
+  // box text is returned so the caller can log it, and StatementRejected()
+  // turns true for the rest of the process.
+  std::optional<std::string> DbExec(const Statement& sComando);
+  bool StatementRejected() const { return rejected_; }
+
+  bool InTransazione() const;
+  void InizioTransazione();    // begins, unless a transaction is active
+  void FineTransazione();      // commits, if one is active
+  void CancellaTransazione();  // rolls back, if one is active
+
+ private:
+  struct Connection;
+  std::unique_ptr<Connection> conn_;
+  TQuery SqlQry{"SqlQry"};
+  TQuery SqlQry1{"SqlQry1"};
+  bool rejected_ = false;
+};
+
+}  // namespace corvale

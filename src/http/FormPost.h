@@ -1,0 +1,47 @@
+#pragma once
+// An HTTP/1.0 client for one form post, written for the stock web service:
+// the request goes out byte for byte as built here (fixed header order, the
+// target exactly as written in the address, form values unencoded), over a
+// new IPv4 connection per post. There is no TLS.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvale::http {
+
+// An address split the way the post uses it.
+struct Url {
+  std::string scheme;  // as written, e.g. "http"
+  std::string host;    // as written
+  int port = 80;       // 80 when the address names none
+  bool portGiven = false;
+  std::string target;  // path and query exactly as written, "/" when empty, no fragment
+};
+
+// Splits `address`. Returns false when it has no "://" (nothing else is checked here).
+bool SplitUrl(std::string_view address, Url& out);
+
+// The body: the lines each followed by CR LF, trimmed of characters of code
+// 32 or less at both ends, CR LF turned to "&", every character above 127
+// sent as one "?" per UTF-16 code unit.
+std::string FormBody(const std::vector<std::string>& lines);
+
+// Request line, the seven header lines in their fixed order, the empty line
+// and the body, as bytes.
+std::string BuildRequest(const Url& url, std::string_view body);
+
+struct PostOptions {
+  int readTimeoutMs = 30000;               // longest wait for any byte of the reply
+  std::size_t maxBodyBytes = 16u << 20;    // a larger reply body fails the post
+};
+
+// Posts `lines` as a form to `address` and returns the reply text: the
+// decoded body of a 2xx reply, "<status line> - " for any other status, or
+// the failure text ("Unknown Protocol", "Socket Error # 10061\r\nConnection
+// refused.", "Read timed out.", …). Never throws.
+std::string PostForm(const std::string& address, const std::vector<std::string>& lines,
+                     const PostOptions& options = {});
+
+}  // namespace corvale::http

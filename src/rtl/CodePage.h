@@ -1,0 +1,24 @@
+#pragma once
+// Conversion between the program's UTF-8 text and the code page of the process
+// locale (nl_langinfo(CODESET) after setlocale), through iconv.
+
+#include <string>
+#include <string_view>
+
+namespace corvale {
+
+// The code page name of the process locale, for example "UTF-8" or "ISO-8859-15".
+std::string LocaleCodePage();
+
+// UTF-8 text to `codePage`; a character the code page lacks becomes "?".
+std::string FromUtf8(std::string_view utf8, const std::string& codePage);
+
+// `codePage` bytes to UTF-8; a byte sequence that does not decode becomes "?".
+// Returns false (and leaves `out` untouched) when iconv does not know `codePage`.
+bool ToUtf8(std::string_view bytes, const std::string& codePage, std::string& out);
+
+// Number of UTF-16 code units a UTF-8 text takes (characters outside the
+// Basic Multilingual Plane count two).
+std::size_t Utf16Length(std::string_view utf8);
+
+}  // namespace corvale

@@ -1,0 +1,29 @@
+#pragma once
+// File failures of the run log, carrying the system's error code of the
+// original platform (2, 3, 4, 5 or any other) and its message.
+
+#include <string>
+
+#include "rtl/Exception.h"
+
+namespace corvale {
+
+class EInOutError : public Exception {
+ public:
+  EInOutError(int code, const std::string& message) : Exception(message), code_(code) {}
+  const char* ClassName() const override { return "EInOutError"; }
+  int ErrorCode() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// Maps errno of a failed file operation on `fullName` to the error family:
+// ENOENT on the file 2 "The specified file was not found"; a missing folder,
+// ENOTDIR or ENAMETOOLONG 3 "Invalid file name - <fullName>"; EMFILE/ENFILE 4
+// "Too many open files"; EACCES, EPERM, EROFS, EISDIR 5 "File access denied";
+// anything else "I/O error <errno>". `missingFolder` tells ENOENT of the
+// folder from ENOENT of the file.
+EInOutError InOutErrorFromErrno(int err, const std::string& fullName, bool missingFolder);
+
+}  // namespace corvale

@@ -1,0 +1,34 @@
+#pragma once
+// A reader of Windows initialization files (sections and key=value lines) that
+// follows the rules of the Windows profile functions: missing file, section or
+// key gives the default; a present empty value gives ""; section and key names
+// match without regard to case, the first of duplicate sections and keys wins;
+// blanks around a value are removed and one pair of matching double or single
+// quotes is dropped; a value is cut at 2047 characters. The file is decoded
+// from the locale's code page, or as UTF-16 (LE or BE) or UTF-8 when it starts
+// with a byte-order mark.
+
+#include <string>
+#include <string_view>
+
+namespace corvale {
+
+class ProfileFile {
+ public:
+  // Reading is deferred: constructing only records the path.
+  explicit ProfileFile(std::string path);
+
+  // The value of `key` in `section`, or `def` (unchanged) when the file,
+  // the section or the key is missing or the file cannot be read.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         const std::string& def) const;
+
+  // The same rules applied to file contents already in memory.
+  static std::string ReadStringFrom(std::string_view fileBytes, std::string_view section,
+                                    std::string_view key, const std::string& def);
+
+ private:
+  std::string path_;
+};
+
+}  // namespace corvale

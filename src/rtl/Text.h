@@ -1,0 +1,19 @@
+#pragma once
+// Small text helpers shared by every unit. All text inside the program is UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace corvale {
+
+// Removes leading and trailing characters of code 32 or less (blanks and
+// control characters), as the run-time library's Trim does.
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+// Upper-cases ASCII letters only; names of sections, keys and fields compare this way.
+std::string UpperAscii(std::string_view s);
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+}  // namespace corvale

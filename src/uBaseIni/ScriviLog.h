@@ -1,0 +1,32 @@
+#pragma once
+// The run log: one time-stamped line per step, appended to "<program>.log" in
+// the current directory, in the locale's code page, each line ending CR LF.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "rtl/Regional.h"
+
+namespace corvale {
+
+// Appends `message` as one line stamped with the current date and time.
+// Returns once the line is in the file and the file is closed; throws
+// EInOutError (run log unchanged when the open fails) otherwise.
+void ScriviLog(const std::string& message);
+
+// The log's file name for a program path: the file name with its extension
+// changed to ".log" (a full stop after the first character starts the
+// extension), "corvale" gives "corvale.log", "Corvale.exe" "Corvale.log".
+std::string LogFileName(const std::string& exePath);
+
+// One line without its CR LF: date, " - ", time, " ", message.
+std::string FormatLogLine(const std::tm& when, const RegionalFormats& formats,
+                          std::string_view message);
+
+// Appends `line` (already in the file's code page) and CR LF to `fullName`
+// under an exclusive flock, first cutting the file at the first Ctrl-Z found
+// in its last 128 bytes. Throws EInOutError.
+void AppendLogLine(const std::string& fullName, std::string_view line);
+
+}  // namespace corvale

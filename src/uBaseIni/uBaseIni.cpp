@@ -1,0 +1,1 @@
+#include "uBaseIni/uBaseIni.h"

@@ -1,0 +1,25 @@
+#pragma once
+// The settings of Corvale.ini (section [Configurazione]), loaded once at start
+// by LeggiIni and read by the data module and the web notification.
+
+#include <cstdint>
+#include <string>
+
+namespace corvale::uBaseIni {
+
+extern std::int32_t MaxRetry;  // posts repeated after an unconfirmed one; default 3
+extern std::string Url;        // web service address; default empty (no post)
+extern std::string Ip;         // database server; default "127.0.0.1"
+extern std::string NomeDb;     // database name; default empty
+extern std::string Utente;     // database user; default "dba"
+extern std::string Password;   // database password; default "qxv"; never logged or shown
+
+// Loads the six values from `nome` in the program's folder ("Corvale.ini"
+// when `nome` is empty). Never fails: a missing or unreadable file, section
+// or key gives the defaults, and a MaxRetry that is not an integer gives 3.
+void LeggiIni(const std::string& nome);
+
+// The same, from a file given by its full path (for tests and tools).
+void LeggiIniDa(const std::string& percorso);
+
+}  // namespace corvale::uBaseIni

@@ -1,0 +1,160 @@
+#include "support/RunCorvale.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace corvale::test {
+namespace {
+
+struct Pipe {
+  int fd[2] = {-1, -1};
+  Pipe() {
+    if (pipe2(fd, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  }
+  ~Pipe() {
+    for (int f : fd)
+      if (f >= 0) close(f);
+  }
+  void CloseEnd(int i) {
+    if (fd[i] >= 0) close(fd[i]);
+    fd[i] = -1;
+  }
+};
+
+std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string>& extra) {
+  std::map<std::string, std::string> all;
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    std::size_t eq = kv.find('=');
+    if (eq != std::string::npos) all[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  for (const auto& [k, v] : extra) all[k] = v;
+  std::vector<std::string> out;
+  for (const auto& [k, v] : all) out.push_back(k + "=" + v);
+  return out;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                     const RunOptions& options, const std::string& argv0) {
+  std::vector<std::string> argvText{argv0.empty() ? path : argv0};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envText = MergedEnvironment(options.env);
+  std::vector<char*> envp;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  Pipe out, err;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(out.fd[1], 1);
+    dup2(err.fd[1], 2);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    execve(path.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  out.CloseEnd(1);
+  err.CloseEnd(1);
+
+  RunResult r;
+  auto deadline = start + std::chrono::milliseconds(options.timeoutMs);
+  pollfd fds[2] = {{out.fd[0], POLLIN, 0}, {err.fd[0], POLLIN, 0}};
+  std::string* sinks[2] = {&r.out, &r.err};
+  int open = 2;
+  while (open > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) {
+      r.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    int n = poll(fds, 2, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      ssize_t got = read(fds[i].fd, buf, sizeof buf);
+      if (got > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.exitCode = WIFEXITED(status) && !r.timedOut ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string BuiltCorvale() {
+  const char* bin = getenv("CORVALE_BIN");
+  if (bin == nullptr || *bin == '\0') throw std::runtime_error("CORVALE_BIN is not set");
+  return bin;
+}
+
+CorvaleInstall::CorvaleInstall(const std::string& ini, const std::string& name)
+    : bin_(dir_ / name), name_(name) {
+  std::filesystem::copy_file(BuiltCorvale(), bin_);
+  WriteIni(ini);
+}
+
+void CorvaleInstall::WriteIni(const std::string& ini) const { WriteFile(dir_ / "Corvale.ini", ini); }
+
+RunResult CorvaleInstall::Run(const std::vector<std::string>& args, RunOptions options) const {
+  if (options.cwd.empty()) options.cwd = Dir();
+  return RunProgram(bin_, args, options);
+}
+
+std::string CorvaleInstall::Log() const {
+  std::string logName = name_;
+  std::size_t dot = logName.find('.', 1);
+  if (dot != std::string::npos) logName.resize(logName.rfind('.'));
+  return ReadFile(dir_ / (logName + ".log"));
+}
+
+std::vector<std::string> CorvaleInstall::LogMessages() const { return LogMessagesOf(Log()); }
+
+std::vector<std::string> LogMessagesOf(const std::string& logText) {
+  std::vector<std::string> messages;
+  std::size_t pos = 0;
+  while (pos < logText.size()) {
+    std::size_t end = logText.find("\r\n", pos);
+    if (end == std::string::npos) end = logText.size();
+    std::string line = logText.substr(pos, end - pos);
+    pos = end + 2;
+    // "dd/mm/yyyy - hh:mm:ss message": the message follows the first blank after the time.
+    std::size_t timeStart = line.find(" - ");
+    std::size_t msgStart =
+        timeStart == std::string::npos ? std::string::npos : line.find(' ', timeStart + 3);
+    messages.push_back(msgStart == std::string::npos ? line : line.substr(msgStart + 1));
+  }
+  return messages;
+}
+
+}  // namespace corvale::test

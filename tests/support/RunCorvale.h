@@ -1,0 +1,58 @@
+#pragma once
+// Running programs as processes: the built corvale, copied into a folder of
+// its own with a Corvale.ini beside it, exactly as a shop installs it.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace corvale::test {
+
+struct RunResult {
+  int exitCode = -1;  // -1 when killed by a signal or by the time-out
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+  double seconds = 0;
+};
+
+struct RunOptions {
+  std::string cwd;                           // empty: the caller's
+  std::map<std::string, std::string> env;    // added to (or replacing in) the environment
+  int timeoutMs = 120000;                    // killed after this long
+};
+
+// Runs `path` with `args` (argv[0] is `argv0`, or `path` when empty).
+RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                     const RunOptions& options = {}, const std::string& argv0 = "");
+
+// The built program (from $CORVALE_BIN).
+std::string BuiltCorvale();
+
+// A copy of the built program in a temporary folder, with `ini` written as
+// Corvale.ini beside it. Runs have that folder as current directory unless
+// told otherwise, so the run log is Dir()/corvale.log.
+class CorvaleInstall {
+ public:
+  explicit CorvaleInstall(const std::string& ini, const std::string& name = "corvale");
+  const std::string& Dir() const { return dir_.Path(); }
+  const std::string& Bin() const { return bin_; }
+  void WriteIni(const std::string& ini) const;
+  RunResult Run(const std::vector<std::string>& args, RunOptions options = {}) const;
+  // The run log in the install folder ("" when there is none yet).
+  std::string Log() const;
+  // The messages of the run log, one per line, without date, time and CR LF.
+  std::vector<std::string> LogMessages() const;
+
+ private:
+  TempDir dir_;
+  std::string bin_;
+  std::string name_;
+};
+
+// The messages of run-log text: each line cut after "dd?mm?yyyy - time " and its CR LF.
+std::vector<std::string> LogMessagesOf(const std::string& logText);
+
+}  // namespace corvale::test
