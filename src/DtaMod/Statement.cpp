@@ -1,5 +1,7 @@
 #include "DtaMod/Statement.h"
 
+#include "rtl/Text.h"
+
 namespace corvale {
 
 Statement& Statement::Sql(std::string_view text) {
@@ -21,7 +23,9 @@ Statement& Statement::Text(std::string_view value) {
 }
 
 Statement& Statement::Number(std::string_view value) {
-  params_.emplace_back(value);
+  // The server takes a number without blanks or control characters around
+  // it; the logged text keeps the value as received.
+  params_.push_back(Trim(value));
   paramText_ += "$" + std::to_string(params_.size()) + "::numeric";
   displayText_ += value;
   return *this;

@@ -31,3 +31,21 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 }
 
 }  // namespace corvale
+
+namespace corvale {
+
+std::string CharSubstr(std::string_view utf8, std::size_t start, std::size_t count) {
+  // Continuation bytes (10xxxxxx) belong to the character before them.
+  auto charEnd = [&](std::size_t i) {
+    ++i;
+    while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
+    return i;
+  };
+  std::size_t b = 0;
+  for (std::size_t n = 0; n < start && b < utf8.size(); ++n) b = charEnd(b);
+  std::size_t e = b;
+  for (std::size_t n = 0; n < count && e < utf8.size(); ++n) e = charEnd(e);
+  return std::string(utf8.substr(b, e - b));
+}
+
+}  // namespace corvale

@@ -1,0 +1,57 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/FormPost.h"
+#include "http/SevenBit.h"
+#include "rtl/Text.h"
+
+namespace corvale::http {
+namespace {
+
+// Control characters in the address would end the request line early and let
+// the rest of it pass for headers of its own, so they go out as "?" too.
+std::string HeaderText(std::string_view utf8) {
+  std::string s = SevenBit(utf8);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return s;
+}
+
+}  // namespace
+
+std::string FormBody(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  text = Trim(text);
+  std::string joined;
+  joined.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      joined += '&';
+      ++i;
+    } else {
+      joined += text[i];
+    }
+  }
+  return SevenBit(joined);
+}
+
+std::string BuildRequest(const Url& url, std::string_view body) {
+  std::string host = url.host;
+  if (!(SameTextAscii(url.scheme, "http") && url.port == 80))
+    host += ":" + std::to_string(url.port);
+  std::string r = "POST " + HeaderText(url.target) + " HTTP/1.0\r\n";
+  r += "Connection: keep-alive\r\n";
+  r += "Content-Type: application/x-www-form-urlencoded\r\n";
+  r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  r += "Host: " + HeaderText(host) + "\r\n";
+  r += "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n";
+  r += "Accept-Encoding: identity\r\n";
+  r += "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
+  r += "\r\n";
+  r += body;
+  return r;
+}
+
+}  // namespace corvale::http
