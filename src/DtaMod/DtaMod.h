@@ -49,10 +49,16 @@ class TQuery {
 
  private:
   friend class TDataMod;
+  using Row = std::vector<std::optional<std::string>>;
+  // Takes a fetched result: names the fields from the server's column names
+  // and makes the first row current.
+  void Load(const std::vector<std::string>& columns, std::vector<Row> rows);
+  TField FieldAt(std::size_t index) const;
+
   std::string component_;
   bool active_ = false;
   std::vector<std::string> names_;
-  std::vector<std::vector<std::optional<std::string>>> rows_;
+  std::vector<Row> rows_;
 };
 
 class TDataMod {
@@ -86,10 +92,16 @@ class TDataMod {
 
   bool InTransazione() const;
   void InizioTransazione();    // begins, unless a transaction is active
-  void FineTransazione();      // commits, if one is active
+  // Commits, if one is active. Throws EUniError when the server rolled the
+  // transaction back instead because a statement in it had failed.
+  void FineTransazione();
   void CancellaTransazione();  // rolls back, if one is active
 
  private:
+  // Runs a statement on the connection, opening it first with the settings
+  // last set when it is closed.
+  void Open(TQuery& query, const Statement& sSQL);
+
   struct Connection;
   std::unique_ptr<Connection> conn_;
   TQuery SqlQry{"SqlQry"};

@@ -22,6 +22,8 @@ class Statement {
   Statement() = default;
   // A statement of fixed text only.
   Statement(std::string_view sql) { Sql(sql); }  // NOLINT: implicit on purpose
+  Statement(const char* sql) : Statement(std::string_view(sql)) {}  // NOLINT
+  Statement(const std::string& sql) : Statement(std::string_view(sql)) {}  // NOLINT
 
   Statement& Sql(std::string_view text);
   Statement& Text(std::string_view value);

@@ -1,1 +1,57 @@
 #include "http/FormPost.h"
+
+#include <exception>
+#include <new>
+
+#include "http/PostFailure.h"
+#include "http/Reply.h"
+#include "http/Socket.h"
+#include "rtl/Text.h"
+
+namespace corvale::http {
+namespace {
+
+std::string Post(const std::string& address, const std::vector<std::string>& lines,
+                 const PostOptions& options) {
+  Url url;
+  if (!SplitUrl(address, url)) return "Unknown Protocol";
+  if (SameTextAscii(url.scheme, "https")) return "IOHandler value is not valid";
+  // Any other scheme is spoken as plain HTTP, but only on a port of its own.
+  if (!SameTextAscii(url.scheme, "http") && !url.portGiven) return "Unknown Protocol";
+  if (url.port < 1) return "Invalid port number.";
+
+  const std::string body = FormBody(lines);
+  const std::string request = BuildRequest(url, body);
+  const std::string_view head = std::string_view(request).substr(0, request.size() - body.size());
+
+  // The connection closes when the post ends, whatever the reply's
+  // Connection header says: the next post opens its own.
+  Socket socket = Socket::Connect(url.host, url.port);
+  socket.SendAll(head, options.readTimeoutMs);
+  socket.SendAll(body, options.readTimeoutMs);
+  SocketSource source(socket, options.readTimeoutMs);
+  return ReadReply(source, options);
+}
+
+}  // namespace
+
+std::string PostForm(const std::string& address, const std::vector<std::string>& lines,
+                     const PostOptions& options) {
+  // Every failure becomes the reply text; the texts are short enough not to
+  // need memory of their own, so even running out of it is answered.
+  try {
+    try {
+      return Post(address, lines, options);
+    } catch (const PostFailure& e) {
+      return e.what();
+    }
+  } catch (const std::bad_alloc&) {
+    return "Out of memory.";
+  } catch (const std::exception&) {
+    return "Post failed.";
+  } catch (...) {
+    return "Post failed.";
+  }
+}
+
+}  // namespace corvale::http

@@ -15,32 +15,42 @@ namespace corvale::http {
 struct Url {
   std::string scheme;  // as written, e.g. "http"
   std::string host;    // as written
-  int port = 80;       // 80 when the address names none
-  bool portGiven = false;
+  int port = 80;       // 80 when the address names none, -1 when the written
+                       // port is not a decimal number from 1 to 65535
+  bool portGiven = false;  // false also for "host:" with nothing after the colon
   std::string target;  // path and query exactly as written, "/" when empty, no fragment
 };
 
-// Splits `address`. Returns false when it has no "://" (nothing else is checked here).
+// Splits `address`: the scheme is what stands before the first "://"; a
+// user name and password before "@" are dropped; backslashes before the
+// query are taken as "/". Returns false when it has no "://" (nothing else is
+// checked here). Any input is safe.
 bool SplitUrl(std::string_view address, Url& out);
 
 // The body: the lines each followed by CR LF, trimmed of characters of code
-// 32 or less at both ends, CR LF turned to "&", every character above 127
-// sent as one "?" per UTF-16 code unit.
+// 32 or less at both ends, CR LF turned to "&", nothing percent-encoded;
+// every character above 127 sent as one "?" per UTF-16 code unit, and every
+// byte that is not valid UTF-8 as one "?".
 std::string FormBody(const std::vector<std::string>& lines);
 
 // Request line, the seven header lines in their fixed order, the empty line
-// and the body, as bytes.
+// and the body, as bytes. The request line and the headers are 7-bit: a
+// character above 127 goes out as "?" (one per UTF-16 code unit), and so does
+// a control character, which could otherwise end the request line early.
 std::string BuildRequest(const Url& url, std::string_view body);
 
 struct PostOptions {
-  int readTimeoutMs = 30000;               // longest wait for any byte of the reply
-  std::size_t maxBodyBytes = 16u << 20;    // a larger reply body fails the post
+  int readTimeoutMs = 30000;              // longest wait for any byte of the reply (and
+                                          // for the request to be taken)
+  std::size_t maxBodyBytes = 16u << 20;   // a larger 2xx body fails the post
+  std::size_t maxHeaderBytes = 1u << 20;  // larger status and header lines in all fail it
 };
 
 // Posts `lines` as a form to `address` and returns the reply text: the
 // decoded body of a 2xx reply, "<status line> - " for any other status, or
 // the failure text ("Unknown Protocol", "Socket Error # 10061\r\nConnection
-// refused.", "Read timed out.", …). Never throws.
+// refused.", "Read timed out.", …), which never holds "reqCode". Never
+// throws and writes nothing to the run log.
 std::string PostForm(const std::string& address, const std::vector<std::string>& lines,
                      const PostOptions& options = {});
 

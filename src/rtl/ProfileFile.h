@@ -19,13 +19,22 @@ class ProfileFile {
   explicit ProfileFile(std::string path);
 
   // The value of `key` in `section`, or `def` (unchanged) when the file,
-  // the section or the key is missing or the file cannot be read.
+  // the section or the key is missing or the file cannot be read (also when
+  // it is not a regular file). The file is read again on every call.
   std::string ReadString(std::string_view section, std::string_view key,
                          const std::string& def) const;
 
-  // The same rules applied to file contents already in memory.
+  // The same rules applied to file contents already in memory, decoded from
+  // the process locale's code page when there is no byte-order mark. Any
+  // bytes are accepted; the result is always valid UTF-8 (or `def`).
   static std::string ReadStringFrom(std::string_view fileBytes, std::string_view section,
                                     std::string_view key, const std::string& def);
+
+  // The same with the code page of text without a byte-order mark given; a
+  // code page that iconv does not know reads each byte as ISO-8859-1.
+  static std::string ReadStringFrom(std::string_view fileBytes, std::string_view section,
+                                    std::string_view key, const std::string& def,
+                                    const std::string& codePage);
 
  private:
   std::string path_;

@@ -2,21 +2,36 @@
 // The user's regional date and time formats. Formatting is a pure function of
 // a broken-down time and the patterns, so it can be checked without any
 // installed locale; FromLocale() reads the patterns of the process locale.
+//
+// Patterns are strftime patterns. These conversions are formatted here:
+// %d %e %m %y %Y %C %H %I %k %l %M %S %p %P %T %R %r %D %F %x %X %n %t %%
+// (%r, %x and %X as in the C locale), with glibc's "-", "_", "0" and "^"
+// flags, a field width and the E and O modifiers (ignored). Any other
+// conversion, such as a month name, is left to strftime in the process locale.
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace corvale {
 
 struct RegionalFormats {
-  char dateSeparator = '/';           // first separator character of D_FMT
-  std::string shortDateFormat = "%x";  // strftime pattern of the short date
+  char dateSeparator = '/';                 // first separator character of D_FMT
+  std::string shortDateFormat = "%x";       // strftime pattern of the short date
   std::string longTimeFormat = "%H:%M:%S";  // T_FMT of the locale
   std::string amPm[2] = {"AM", "PM"};
 
-  // The patterns of the process locale (call after setlocale).
+  // The patterns of the process locale, or of the calling thread's locale
+  // when uselocale set one (call after setlocale): the separator of D_FMT,
+  // D_FMT as short date, T_FMT as long time with "%r" replaced by
+  // T_FMT_AMPM, and AM_STR/PM_STR.
   static RegionalFormats FromLocale();
 };
+
+// The date separator of a D_FMT pattern: the first ASCII character after the
+// pattern's first conversion that is neither a letter nor a digit nor part of
+// a conversion ("%d.%m.%Y" gives '.'); '/' when there is none.
+char DateSeparatorOf(std::string_view dateFormat);
 
 // "dd/mm/yyyy" with the regional separator: 03/06/2015 or 03.06.2015.
 std::string FormatLogDate(const std::tm& t, const RegionalFormats& f);

@@ -12,7 +12,8 @@ namespace corvale {
 
 // Appends `message` as one line stamped with the current date and time.
 // Returns once the line is in the file and the file is closed; throws
-// EInOutError (run log unchanged when the open fails) otherwise.
+// EInOutError (run log unchanged when the open fails) otherwise. The
+// regional formats and code page are those of the locale at the first call.
 void ScriviLog(const std::string& message);
 
 // The log's file name for a program path: the file name with its extension
@@ -28,5 +29,11 @@ std::string FormatLogLine(const std::tm& when, const RegionalFormats& formats,
 // under an exclusive flock, first cutting the file at the first Ctrl-Z found
 // in its last 128 bytes. Throws EInOutError.
 void AppendLogLine(const std::string& fullName, std::string_view line);
+
+// The same, opening `path` (a relative one from the current directory) and
+// naming the file `fullName` in error messages. Opening the name relative to
+// the current directory reaches that directory even when it has been removed
+// or its path can no longer be told.
+void AppendLogLine(const std::string& path, const std::string& fullName, std::string_view line);
 
 }  // namespace corvale

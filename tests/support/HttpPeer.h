@@ -1,1 +1,82 @@
 #pragma once
+// A scripted HTTP peer on loopback for tests: it listens on 127.0.0.1 on a
+// port the kernel chooses, records the exact bytes of every request it
+// receives, and answers each connection as its script says. It serves in a
+// thread of its own, so a test can run the built program against it.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "rtl/FileDescriptor.h"
+
+namespace corvale::test {
+
+// What the peer does with one connection.
+struct PeerAction {
+  enum class Kind {
+    kReply,        // read the request, send `bytes`, close
+    kCloseAtOnce,  // close on accepting, reading nothing
+    kReset,        // read the request, then reset the connection (RST)
+    kSilent,       // read the request, then hold the connection without a word
+    kEndless,      // read the request, send `bytes`, then filler until the client goes
+  };
+  Kind kind = Kind::kReply;
+  std::string bytes;
+  int delayMs = 0;  // pause between reading the request and acting
+
+  static PeerAction Reply(std::string raw, int delayMs = 0) {
+    return {Kind::kReply, std::move(raw), delayMs};
+  }
+  static PeerAction CloseAtOnce() { return {Kind::kCloseAtOnce, "", 0}; }
+  static PeerAction Reset() { return {Kind::kReset, "", 0}; }
+  static PeerAction Silent() { return {Kind::kSilent, "", 0}; }
+  static PeerAction Endless(std::string head) { return {Kind::kEndless, std::move(head), 0}; }
+};
+
+// A complete "HTTP/1.1 200 OK" reply carrying `body` with its Content-Length.
+std::string OkReply(std::string_view body, std::string_view contentType = "application/json");
+
+class HttpPeer {
+ public:
+  // Connection n gets script[n]; the last action repeats. `script` must not be empty.
+  explicit HttpPeer(std::vector<PeerAction> script);
+  // Stops serving, closes every connection still held and joins the thread.
+  ~HttpPeer();
+  HttpPeer(const HttpPeer&) = delete;
+  HttpPeer& operator=(const HttpPeer&) = delete;
+
+  int Port() const { return port_; }
+  // "http://127.0.0.1:<port>" followed by `target`.
+  std::string Url(std::string_view target = "/") const;
+
+  // The raw bytes received on each connection so far, in accepting order: the
+  // header block and as much body as its Content-Length announced ("" for a
+  // connection closed at once). The request is recorded before the action runs.
+  std::vector<std::string> Requests() const;
+  int Connections() const;
+
+  // Stops accepting and ends every action in progress; idempotent.
+  void Stop();
+
+ private:
+  void Serve();
+  void Handle(FileDescriptor connection, const PeerAction& action, std::size_t index);
+  std::string ReadRequest(int fd) const;
+  // Waits up to `ms` for `events` on `fd`; false on time-out or stop.
+  bool Wait(int fd, short events, int ms) const;
+  bool SendAll(int fd, std::string_view bytes) const;
+
+  const std::vector<PeerAction> script_;
+  FileDescriptor listen_;
+  FileDescriptor stop_;  // an eventfd, readable once Stop() is called
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<std::string> requests_;
+  std::vector<FileDescriptor> held_;  // silent connections, kept open until the end
+  std::thread thread_;
+};
+
+}  // namespace corvale::test

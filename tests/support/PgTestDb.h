@@ -1,1 +1,63 @@
 #pragma once
+// A fresh database on the throwaway cluster that scripts/pgcluster started.
+// The cluster's facts come from $CORVALE_PG_STATE/env; ctest sets
+// CORVALE_PG_STATE and starts the cluster before any test that needs it.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvale::test {
+
+// What scripts/pgcluster wrote about the running cluster.
+struct PgCluster {
+  std::string address;        // loopback address; the port is always 5432
+  std::string adminUser;      // superuser
+  std::string adminPassword;
+  std::string user;           // owner of the test databases (dba)
+  std::string password;
+  std::string templateDb;     // holds the shop's tables, no rows
+};
+
+// Reads the state file once. Throws std::runtime_error saying what is missing
+// when CORVALE_PG_STATE is not set or the file is absent or incomplete, so a
+// test without its cluster fails instead of being skipped.
+const PgCluster& Cluster();
+
+using PgRow = std::vector<std::optional<std::string>>;  // nullopt for NULL
+
+// A database created from the template with a name of its own, owned by the
+// cluster's user, and dropped (its sessions ended first) when the object goes.
+// Exec, Query and Scalar run as that user on one connection of their own, in
+// auto-commit; they throw std::runtime_error with the server's message.
+class PgTestDb {
+ public:
+  PgTestDb();
+  ~PgTestDb();
+  PgTestDb(const PgTestDb&) = delete;
+  PgTestDb& operator=(const PgTestDb&) = delete;
+
+  const std::string& Name() const { return name_; }
+  const std::string& Address() const { return Cluster().address; }
+
+  void Exec(const std::string& sql) const;
+  // Every row of the result, values as the server sends them (no trimming).
+  std::vector<PgRow> Query(const std::string& sql) const;
+  // The first value of the first row; throws when there is no row.
+  std::optional<std::string> Scalar(const std::string& sql) const;
+  // Runs `sql` as the superuser on the cluster's maintenance database (for
+  // roles and other cluster-wide objects).
+  static void AdminExec(const std::string& sql);
+
+  // A Corvale.ini for this database: section [Configurazione] with Ip,
+  // NomeDb, Utente and Password, then each of `extraLines`.
+  std::string IniText(const std::vector<std::string>& extraLines = {}) const;
+
+ private:
+  struct Session;
+  std::string name_;
+  std::unique_ptr<Session> session_;
+};
+
+}  // namespace corvale::test

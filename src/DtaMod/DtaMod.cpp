@@ -1,0 +1,95 @@
+#include "DtaMod/DtaMod.h"
+
+#include <cstdio>
+
+#include "DtaMod/PgConnection.h"
+#include "rtl/Process.h"
+#include "uBaseIni/uBaseIni.h"
+
+namespace corvale {
+
+struct TDataMod::Connection {
+  PgConnection pg;
+  PgSettings settings;  // as last set by DbConnect; empty until then
+
+  // A query or statement issued while closed (never opened, closed by the
+  // caller, or broken by a failure) opens the connection first.
+  PgConnection& Live() {
+    if (!pg.IsOpen()) pg.Open(settings);
+    return pg;
+  }
+};
+
+TDataMod::TDataMod() : conn_(std::make_unique<Connection>()) {}
+
+TDataMod::~TDataMod() = default;
+
+bool TDataMod::DbConnect() {
+  Disconnect();
+  conn_->settings = PgSettings{uBaseIni::Ip, uBaseIni::NomeDb, uBaseIni::Utente,
+                               uBaseIni::Password};
+  conn_->pg.Open(conn_->settings);
+  return IsDbConnect();
+}
+
+void TDataMod::Disconnect() {
+  // The results open on the connection go with it.
+  SqlQry.Close();
+  SqlQry1.Close();
+  conn_->pg.Close();
+}
+
+bool TDataMod::IsDbConnect() const { return conn_->pg.IsOpen(); }
+
+void TDataMod::Open(TQuery& query, const Statement& sSQL) {
+  PgRows fetched = conn_->Live().Run(sSQL);
+  query.Load(fetched.columns, std::move(fetched.rows));
+}
+
+void TDataMod::DbQry(TQuery*& qryField, const Statement& sSQL) {
+  SqlQry.Close();
+  Open(SqlQry, sSQL);
+  qryField = &SqlQry;
+}
+
+void TDataMod::DbQry1(TQuery*& qryField, const Statement& sSQL) {
+  Open(SqlQry1, sSQL);
+  qryField = &SqlQry1;
+}
+
+std::optional<std::string> TDataMod::DbExec(const Statement& sComando) {
+  try {
+    conn_->Live().Run(sComando);
+  } catch (const EDatabaseError& e) {
+    std::string box = std::string(e.ClassName()) + " error " + e.Message();
+    // One write, so that the line never mixes with other output.
+    std::string line = AppTitle() + ": " + box + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    rejected_ = true;
+    return box;
+  } catch (...) {
+    // Any other failure of a statement is swallowed without a trace.
+  }
+  return std::nullopt;
+}
+
+bool TDataMod::InTransazione() const { return conn_->pg.InTransaction(); }
+
+void TDataMod::InizioTransazione() {
+  if (!InTransazione()) conn_->Live().Run(Statement("begin"));
+}
+
+void TDataMod::FineTransazione() {
+  if (!InTransazione()) return;
+  // After a failed statement the server answers a commit with a rollback
+  // and no error; the caller must not believe its changes were kept.
+  if (conn_->pg.Run(Statement("commit")).commandStatus == "ROLLBACK")
+    throw EUniError("the transaction was rolled back: a statement in it had failed");
+}
+
+void TDataMod::CancellaTransazione() {
+  if (InTransazione()) conn_->pg.Run(Statement("rollback"));
+}
+
+}  // namespace corvale

@@ -1,0 +1,188 @@
+#include "DtaMod/PgConnection.h"
+
+#include <arpa/inet.h>
+#include <libpq-fe.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "DtaMod/DbErrors.h"
+
+namespace corvale {
+namespace {
+
+constexpr Oid kBpcharOid = 1042;  // char(n)
+
+struct ConnCloser {
+  void operator()(PGconn* c) const { PQfinish(c); }
+};
+struct ResultClearer {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+struct AddrInfoFreer {
+  void operator()(addrinfo* a) const { freeaddrinfo(a); }
+};
+using ConnPtr = std::unique_ptr<PGconn, ConnCloser>;
+using ResultPtr = std::unique_ptr<PGresult, ResultClearer>;
+
+// The client library's texts span lines ("...failed: Connection refused\n\tIs
+// the server running..."); the box and the run log take one line each, so
+// each line break with the indent after it becomes one blank.
+std::string OneLine(const char* text) {
+  std::string out;
+  bool pendingBreak = false;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (*p == '\n' || *p == '\r') {
+      pendingBreak = true;
+      continue;
+    }
+    if (pendingBreak) {
+      if (*p == '\t' || *p == ' ') continue;
+      out += ' ';
+      pendingBreak = false;
+    }
+    out += *p;
+  }
+  return out;
+}
+
+// The settings name the server as an IPv4 address or a host name; a name is
+// resolved here, to IPv4 only, so that the client library never tries IPv6.
+std::string ResolveIPv4(const std::string& server) {
+  in_addr numeric{};
+  if (inet_pton(AF_INET, server.c_str(), &numeric) == 1) return server;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  int rc = getaddrinfo(server.c_str(), nullptr, &hints, &found);
+  std::unique_ptr<addrinfo, AddrInfoFreer> owner(found);
+  if (rc != 0 || found == nullptr)
+    throw EUniError("could not translate host name \"" + server +
+                    "\" to address: " + (rc != 0 ? gai_strerror(rc) : "no IPv4 address"));
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text,
+            sizeof text);
+  return text;
+}
+
+// A server error carries its primary message alone; anything else (the
+// connection failed, the library ran out of memory) the library's own text.
+std::string ErrorText(const PGresult* result, PGconn* conn) {
+  const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  if (primary != nullptr && *primary != '\0') return primary;
+  const char* own = result ? PQresultErrorMessage(result) : "";
+  std::string text = OneLine(*own ? own : PQerrorMessage(conn));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text.empty() ? "unknown database error" : text;
+}
+
+PgRows Fetch(const PGresult* r) {
+  PgRows out;
+  out.commandStatus = PQcmdStatus(const_cast<PGresult*>(r));
+  const int columns = PQnfields(r);
+  for (int j = 0; j < columns; ++j) out.columns.emplace_back(PQfname(r, j));
+  const int rows = PQntuples(r);
+  out.rows.reserve(static_cast<std::size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
+    std::vector<std::optional<std::string>> row;
+    row.reserve(static_cast<std::size_t>(columns));
+    for (int j = 0; j < columns; ++j) {
+      if (PQgetisnull(r, i, j)) {
+        row.emplace_back(std::nullopt);
+        continue;
+      }
+      std::string value(PQgetvalue(r, i, j), static_cast<std::size_t>(PQgetlength(r, i, j)));
+      // char(n) pads with blanks that were never part of the value.
+      if (PQftype(r, j) == kBpcharOid) value.erase(value.find_last_not_of(' ') + 1);
+      row.push_back(std::move(value));
+    }
+    out.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+void IgnoreNotice(void*, const char*) {}
+
+}  // namespace
+
+struct PgConnection::Handle {
+  ConnPtr conn;
+};
+
+PgConnection::PgConnection() = default;
+PgConnection::~PgConnection() = default;
+
+void PgConnection::Open(const PgSettings& s) {
+  Close();
+  const std::string host = s.server.empty() ? "127.0.0.1" : s.server;
+  const std::string hostaddr = ResolveIPv4(host);
+  // An empty database name means the one named like the user; naming it
+  // here keeps PGDATABASE out of the choice.
+  const std::string& database = s.database.empty() ? s.user : s.database;
+  const char* keys[] = {"host",
+                        "hostaddr",
+                        "port",
+                        "dbname",
+                        "user",
+                        "password",
+                        "connect_timeout",
+                        "sslmode",
+                        "gssencmode",
+                        "client_encoding",
+                        "fallback_application_name",
+                        nullptr};
+  const char* values[] = {host.c_str(),   hostaddr.c_str(),   "5432",    database.c_str(),
+                          s.user.c_str(), s.password.c_str(), "15",      "disable",
+                          "disable",      "UTF8",             "corvale", nullptr};
+  // expand_dbname 0: a database name holding "=" stays a name, never
+  // becomes connection options.
+  ConnPtr conn(PQconnectdbParams(keys, values, 0));
+  if (!conn) throw EUniError("out of memory while connecting to the database");
+  if (PQstatus(conn.get()) != CONNECTION_OK) throw EUniError(ErrorText(nullptr, conn.get()));
+  // Server notices ("...does not exist, skipping") would otherwise be
+  // printed on standard error, which carries only the program's messages.
+  PQsetNoticeProcessor(conn.get(), IgnoreNotice, nullptr);
+  handle_ = std::make_unique<Handle>(Handle{std::move(conn)});
+}
+
+void PgConnection::Close() { handle_.reset(); }
+
+bool PgConnection::IsOpen() const {
+  return handle_ && PQstatus(handle_->conn.get()) == CONNECTION_OK;
+}
+
+PgRows PgConnection::Run(const Statement& statement) {
+  if (!IsOpen()) throw EUniError("no connection to the server");
+  PGconn* conn = handle_->conn.get();
+  std::vector<const char*> values;
+  values.reserve(statement.Params().size());
+  for (const std::string& p : statement.Params()) values.push_back(p.c_str());
+  ResultPtr r(PQexecParams(conn, statement.ParamText().c_str(), static_cast<int>(values.size()),
+                           nullptr, values.data(), nullptr, nullptr, 0));
+  switch (PQresultStatus(r.get())) {
+    case PGRES_TUPLES_OK:
+    case PGRES_COMMAND_OK:
+    case PGRES_EMPTY_QUERY:
+      return Fetch(r.get());
+    case PGRES_COPY_IN:
+    case PGRES_COPY_OUT:
+    case PGRES_COPY_BOTH:
+      // The session now waits for a data stream that nothing here provides.
+      Close();
+      throw EUniError("COPY statements are not supported");
+    default:
+      break;
+  }
+  std::string message = ErrorText(r.get(), conn);
+  if (PQstatus(conn) == CONNECTION_BAD) Close();
+  throw EUniError(message);
+}
+
+bool PgConnection::InTransaction() const {
+  if (!IsOpen()) return false;
+  PGTransactionStatusType t = PQtransactionStatus(handle_->conn.get());
+  return t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
+}
+
+}  // namespace corvale

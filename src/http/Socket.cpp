@@ -1,0 +1,131 @@
+#include "http/Socket.h"
+
+#include <errno.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+
+#include "http/PostFailure.h"
+#include "rtl/Text.h"
+
+namespace corvale::http {
+namespace {
+
+constexpr int kWinHostNotFound = 11001;
+
+// The one place where a system error number becomes the post's failure text.
+// The three failures the shop's tools know by number keep their Windows numbers.
+[[noreturn]] void ThrowSocketError(int err) {
+  switch (err) {
+    case ECONNREFUSED:
+      throw PostFailure("Socket Error # 10061\r\nConnection refused.");
+    case ETIMEDOUT:
+      throw PostFailure("Socket Error # 10060\r\nConnection timed out.");
+    default:
+      throw PostFailure("Socket Error # " + std::to_string(err) + "\r\n" +
+                        std::system_category().message(err));
+  }
+}
+
+[[noreturn]] void ThrowHostNotFound() {
+  throw PostFailure("Socket Error # " + std::to_string(kWinHostNotFound) + "\r\nHost not found.");
+}
+
+// A DNS name never holds blanks, control characters or bytes above 127; such
+// a host (a NUL inside it above all) must not reach the resolver cut short.
+bool PlausibleHostName(const std::string& host) {
+  if (host.empty()) return false;
+  for (char c : host) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 32 || u >= 127) return false;
+  }
+  return true;
+}
+
+sockaddr_in Resolve(const std::string& host, int port) {
+  sockaddr_in addr{};
+  if (SameTextAscii(host, "localhost")) {
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  } else {
+    if (!PlausibleHostName(host)) ThrowHostNotFound();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+      ThrowHostNotFound();
+    std::memcpy(&addr, found->ai_addr, sizeof addr);
+    freeaddrinfo(found);
+  }
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  return addr;
+}
+
+// Waits for `events` on `fd` for at most `timeoutMs`, across signals.
+// Returns false on time-out.
+bool WaitFor(int fd, short events, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd p{fd, events, 0};
+    const int r = poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    if (r > 0) return true;
+    if (r == 0) return false;
+    if (errno != EINTR) ThrowSocketError(errno);
+  }
+}
+
+}  // namespace
+
+Socket Socket::Connect(const std::string& host, int port) {
+  const sockaddr_in addr = Resolve(host, port);
+  FileDescriptor owned(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!owned.Valid()) ThrowSocketError(errno);
+  const int fd = owned.Get();
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    // An interrupted blocking connect goes on in the background; wait for
+    // its outcome rather than starting a second attempt.
+    if (errno != EINTR) ThrowSocketError(errno);
+    pollfd p{fd, POLLOUT, 0};
+    while (poll(&p, 1, -1) < 0)
+      if (errno != EINTR) ThrowSocketError(errno);
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) ThrowSocketError(errno);
+    if (err != 0) ThrowSocketError(err);
+  }
+  return Socket(std::move(owned));
+}
+
+void Socket::SendAll(std::string_view bytes, int timeoutMs) {
+  while (!bytes.empty()) {
+    if (!WaitFor(fd_.Get(), POLLOUT, timeoutMs)) throw PostFailure("Write timed out.");
+    // MSG_NOSIGNAL: a peer that has gone must give an error, not SIGPIPE.
+    const ssize_t n = send(fd_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      ThrowSocketError(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::size_t Socket::Receive(char* buffer, std::size_t size, int timeoutMs) {
+  for (;;) {
+    if (!WaitFor(fd_.Get(), POLLIN, timeoutMs)) throw PostFailure("Read timed out.");
+    const ssize_t n = recv(fd_.Get(), buffer, size, MSG_DONTWAIT);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) ThrowSocketError(errno);
+  }
+}
+
+}  // namespace corvale::http

@@ -1,0 +1,49 @@
+#pragma once
+// One IPv4 TCP connection of a post, owned for its whole life and closed on
+// destruction. Every failure is a PostFailure whose text follows the socket
+// error texts of the post.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "http/ByteSource.h"
+#include "rtl/FileDescriptor.h"
+
+namespace corvale::http {
+
+class Socket final {
+ public:
+  // Resolves `host` ("localhost" in any letter case is 127.0.0.1 without a
+  // look-up; otherwise the system's first IPv4 address) and connects to
+  // `port`, waiting as long as the system allows.
+  static Socket Connect(const std::string& host, int port);
+
+  // Sends all of `bytes`; fails with "Write timed out." when the other side
+  // takes none of them for `timeoutMs`.
+  void SendAll(std::string_view bytes, int timeoutMs);
+
+  // Up to `size` bytes, 0 once the other side has closed; fails with
+  // "Read timed out." when no byte arrives within `timeoutMs`.
+  std::size_t Receive(char* buffer, std::size_t size, int timeoutMs);
+
+ private:
+  explicit Socket(FileDescriptor fd) : fd_(std::move(fd)) {}
+  FileDescriptor fd_;
+};
+
+// The reply side of a connection, every read bounded by the same time-out.
+class SocketSource final : public ByteSource {
+ public:
+  SocketSource(Socket& socket, int timeoutMs) : socket_(socket), timeoutMs_(timeoutMs) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    return socket_.Receive(buffer, size, timeoutMs_);
+  }
+
+ private:
+  Socket& socket_;
+  int timeoutMs_;
+};
+
+}  // namespace corvale::http

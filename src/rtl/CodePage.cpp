@@ -1,0 +1,140 @@
+#include "rtl/CodePage.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "rtl/Text.h"
+
+namespace corvale {
+namespace {
+
+// Owns one iconv conversion descriptor.
+class Iconv final {
+ public:
+  Iconv(const std::string& to, const std::string& from)
+      : cd_(iconv_open(to.c_str(), from.c_str())) {}
+  ~Iconv() {
+    if (Ok()) iconv_close(cd_);
+  }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+
+  bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t Get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+// Length of the well-formed UTF-8 character at the start of `s`, or 1 when
+// the first byte does not start one (so a bad byte is skipped alone).
+std::size_t Utf8CharLength(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  std::size_t n = b(0) < 0x80                    ? 1
+                  : b(0) >= 0xC2 && b(0) <= 0xDF ? 2
+                  : b(0) >= 0xE0 && b(0) <= 0xEF ? 3
+                  : b(0) >= 0xF0 && b(0) <= 0xF4 ? 4
+                                                 : 0;
+  if (n == 0 || n > s.size()) return 1;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((b(i) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+// Width in bytes of one code unit of `codePage`: what is skipped at a unit
+// that does not decode, so UTF-16 and UTF-32 input stays aligned.
+std::size_t UnitWidth(const std::string& codePage) {
+  std::string cp = UpperAscii(codePage);
+  if (cp.rfind("UTF-16", 0) == 0 || cp.rfind("UCS-2", 0) == 0 || cp.rfind("UTF16", 0) == 0)
+    return 2;
+  if (cp.rfind("UTF-32", 0) == 0 || cp.rfind("UCS-4", 0) == 0 || cp.rfind("UTF32", 0) == 0)
+    return 4;
+  return 1;
+}
+
+// Runs all of `in` through `cd`. At an input sequence that does not convert
+// (invalid, or missing from the target) "?" is written and `skip(rest)` bytes
+// are passed over; an incomplete sequence at the end becomes one "?". The
+// targets here are UTF-8 and locale code pages, all supersets of ASCII, so a
+// plain "?" byte is right in each.
+template <typename Skip>
+std::string Convert(iconv_t cd, std::string_view in, Skip skip) {
+  std::string out(in.size() + in.size() / 2 + 16, '\0');
+  std::size_t used = 0;
+  char* inp = const_cast<char*>(in.data());
+  std::size_t inLeft = in.size();
+  bool flushing = false;
+  for (;;) {
+    char* outp = out.data() + used;
+    std::size_t outLeft = out.size() - used;
+    // Once all input is consumed, a null input writes any closing shift sequence.
+    std::size_t rc = flushing ? iconv(cd, nullptr, nullptr, &outp, &outLeft)
+                              : iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    int err = errno;
+    used = static_cast<std::size_t>(outp - out.data());
+    if (rc != static_cast<std::size_t>(-1)) {
+      if (flushing) break;
+      flushing = inLeft == 0;
+      continue;
+    }
+    if (err == E2BIG) {
+      out.resize(out.size() * 2);
+      continue;
+    }
+    if (flushing) break;  // nothing left that could be substituted
+    if (used == out.size()) out.resize(out.size() * 2);
+    out[used++] = '?';
+    if (err == EILSEQ) {
+      std::size_t n = std::min(inLeft, skip(std::string_view(inp, inLeft)));
+      inp += n;
+      inLeft -= n;
+    } else {
+      inLeft = 0;  // EINVAL: the input ends inside a sequence
+    }
+    flushing = inLeft == 0;
+  }
+  out.resize(used);
+  return out;
+}
+
+}  // namespace
+
+std::string LocaleCodePage() { return nl_langinfo(CODESET); }
+
+std::string FromUtf8(std::string_view utf8, const std::string& codePage) {
+  Iconv cd(codePage, "UTF-8");
+  if (!cd.Ok()) {
+    // A code page iconv does not know: keep what every code page shares.
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+      std::size_t n = Utf8CharLength(utf8.substr(i));
+      out += static_cast<unsigned char>(utf8[i]) < 0x80 ? utf8[i] : '?';
+      i += n;
+    }
+    return out;
+  }
+  return Convert(cd.Get(), utf8, Utf8CharLength);
+}
+
+bool ToUtf8(std::string_view bytes, const std::string& codePage, std::string& out) {
+  Iconv cd("UTF-8", codePage);
+  if (!cd.Ok()) return false;
+  const std::size_t width = UnitWidth(codePage);
+  out = Convert(cd.Get(), bytes, [width](std::string_view) { return width; });
+  return true;
+}
+
+std::size_t Utf16Length(std::string_view utf8) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t len = Utf8CharLength(utf8.substr(i));
+    n += len == 4 ? 2 : 1;
+    i += len;
+  }
+  return n;
+}
+
+}  // namespace corvale

@@ -1,0 +1,169 @@
+#include "rtl/ProfileFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "rtl/CodePage.h"
+#include "rtl/FileDescriptor.h"
+#include "rtl/Text.h"
+
+namespace corvale {
+namespace {
+
+// The profile reader fills a buffer of 2048 UTF-16 units, its terminator included.
+constexpr std::size_t kMaxValueUnits = 2047;
+
+// The blanks of the profile functions; Ctrl-Z too, the end mark of old DOS
+// editors, so it never sticks to the last value of a file.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1a'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The file's text as UTF-8: a byte-order mark decides the encoding, else the
+// code page of the locale does.
+std::string Decode(std::string_view bytes, const std::string& codePage) {
+  std::string text;
+  if (StartsWith(bytes, "\xFF\xFE")) {
+    ToUtf8(bytes.substr(2), "UTF-16LE", text);
+  } else if (StartsWith(bytes, "\xFE\xFF")) {
+    ToUtf8(bytes.substr(2), "UTF-16BE", text);
+  } else if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+    ToUtf8(bytes.substr(3), "UTF-8", text);
+  } else if (!ToUtf8(bytes, codePage, text)) {
+    text = Latin1ToUtf8(bytes);
+  }
+  return text;
+}
+
+// The raw value (blanks around it removed) of `key` in the first section
+// named `section`, or nothing.
+std::optional<std::string_view> FindValue(std::string_view text, std::string_view section,
+                                          std::string_view key) {
+  section = TrimBlanks(section);
+  key = TrimBlanks(key);
+  bool inSection = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = TrimBlanks(text.substr(pos, end - pos));
+    pos = end + 1;
+
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      std::size_t close = line.rfind(']');
+      if (close != std::string_view::npos && close > 0) {
+        // Only the first section of the name counts: a later one of the
+        // same name is never looked into.
+        if (inSection) return std::nullopt;
+        inSection = SameTextAscii(TrimBlanks(line.substr(1, close - 1)), section);
+        continue;
+      }
+      // Without its closing bracket the line is not a section header.
+    }
+    if (!inSection) continue;
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (SameTextAscii(TrimBlanks(line.substr(0, eq)), key)) return TrimBlanks(line.substr(eq + 1));
+  }
+  return std::nullopt;
+}
+
+// Byte length of the UTF-8 character that starts with `lead` (the text comes
+// from iconv, so it is well formed).
+std::size_t CharBytes(unsigned char lead) {
+  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// The value as the profile functions hand it over.
+std::string Finish(std::string_view v) {
+  // The value travels as a NUL-terminated text, so a NUL in the file ends it.
+  v = TrimBlanks(v.substr(0, v.find('\0')));
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  std::size_t units = 0;
+  std::size_t i = 0;
+  while (i < v.size()) {
+    std::size_t n = CharBytes(static_cast<unsigned char>(v[i]));
+    // A character outside the Basic Multilingual Plane takes two UTF-16
+    // units; it is dropped whole rather than cut in two.
+    units += n == 4 ? 2 : 1;
+    if (units > kMaxValueUnits || i + n > v.size()) break;
+    i += n;
+  }
+  return std::string(v.substr(0, i));
+}
+
+// The whole file, or nothing when it cannot be read or is not a regular
+// file (a FIFO or a device could block or never end).
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.Valid()) return std::nullopt;
+  struct stat st;
+  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd.Get(), buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {}
+
+std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
+                                    const std::string& def) const {
+  std::optional<std::string> bytes = ReadWholeFile(path_);
+  if (!bytes) return def;
+  return ReadStringFrom(*bytes, section, key, def);
+}
+
+std::string ProfileFile::ReadStringFrom(std::string_view fileBytes, std::string_view section,
+                                        std::string_view key, const std::string& def) {
+  return ReadStringFrom(fileBytes, section, key, def, LocaleCodePage());
+}
+
+std::string ProfileFile::ReadStringFrom(std::string_view fileBytes, std::string_view section,
+                                        std::string_view key, const std::string& def,
+                                        const std::string& codePage) {
+  std::string text = Decode(fileBytes, codePage);
+  std::optional<std::string_view> value = FindValue(text, section, key);
+  return value ? Finish(*value) : def;
+}
+
+}  // namespace corvale

@@ -1,0 +1,99 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "rtl/FileDescriptor.h"
+#include "rtl/InOutError.h"
+#include "uBaseIni/ScriviLog.h"
+
+namespace corvale {
+namespace {
+
+// Where a file left by DOS-era tools marks its end.
+constexpr char kCtrlZ = 26;
+// How far back from the end a Ctrl-Z is looked for.
+constexpr off_t kCtrlZWindow = 128;
+
+// Whether the folder `path` would be created in is missing: gone from its
+// parent (a current directory that was removed still answers stat, with no
+// links left) or not there at all.
+bool FolderMissing(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  return stat(folder.c_str(), &st) != 0 || st.st_nlink == 0;
+}
+
+[[noreturn]] void Fail(int err, const std::string& fullName) {
+  throw InOutErrorFromErrno(err, fullName, false);
+}
+
+// Cuts the file just before the first Ctrl-Z among its last 128 bytes.
+void CutAtCtrlZ(int fd, const std::string& fullName) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) Fail(errno, fullName);
+  const off_t start = st.st_size > kCtrlZWindow ? st.st_size - kCtrlZWindow : 0;
+  char tail[kCtrlZWindow];
+  std::size_t have = 0;
+  const auto want = static_cast<std::size_t>(st.st_size - start);
+  while (have < want) {
+    ssize_t n = pread(fd, tail + have, want - have, start + static_cast<off_t>(have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(errno, fullName);
+    if (n == 0) break;  // the file shrank meanwhile (written by a program that does not lock)
+    have += static_cast<std::size_t>(n);
+  }
+  for (std::size_t i = 0; i < have; ++i) {
+    if (tail[i] == kCtrlZ) {
+      while (ftruncate(fd, start + static_cast<off_t>(i)) != 0)
+        if (errno != EINTR) Fail(errno, fullName);
+      return;
+    }
+  }
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& fullName) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(errno, fullName);
+    if (n == 0) Fail(EIO, fullName);  // no progress and no reason: do not spin
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+void AppendLogLine(const std::string& fullName, std::string_view line) {
+  AppendLogLine(fullName, fullName, line);
+}
+
+void AppendLogLine(const std::string& path, const std::string& fullName, std::string_view line) {
+  // O_APPEND puts every write at the end even after the Ctrl-Z cut; the
+  // mode leaves the file's rights to the umask, as any new text file.
+  int raw;
+  do {
+    raw = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) {
+    int err = errno;
+    throw InOutErrorFromErrno(err, fullName, err == ENOENT && FolderMissing(path));
+  }
+  FileDescriptor fd(raw);
+
+  // Held until the close: concurrent runs then add whole lines one after
+  // the other, and none trims what another is writing.
+  while (flock(fd.Get(), LOCK_EX) != 0)
+    if (errno != EINTR) Fail(errno, fullName);
+
+  CutAtCtrlZ(fd.Get(), fullName);
+  std::string bytes(line);
+  bytes += "\r\n";
+  WriteAll(fd.Get(), bytes, fullName);
+  if (int err = fd.Close(); err != 0) Fail(err, fullName);
+}
+
+}  // namespace corvale

@@ -1,0 +1,54 @@
+#include "uBaseIni/ScriviLog.h"
+
+#include "rtl/CodePage.h"
+#include "rtl/Process.h"
+
+namespace corvale {
+namespace {
+
+// What the log takes from the locale, fixed at the first line of the process
+// as the original fixed it at start.
+struct FormatoLog {
+  RegionalFormats formati = RegionalFormats::FromLocale();
+  std::string codePage = LocaleCodePage();
+};
+
+const FormatoLog& Formato() {
+  static const FormatoLog formato;
+  return formato;
+}
+
+}  // namespace
+
+std::string LogFileName(const std::string& exePath) {
+  std::size_t slash = exePath.rfind('/');
+  std::string name = slash == std::string::npos ? exePath : exePath.substr(slash + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name + ".log";
+}
+
+std::string FormatLogLine(const std::tm& when, const RegionalFormats& formats,
+                          std::string_view message) {
+  std::string line = FormatLogDate(when, formats);
+  line += " - ";
+  line += FormatLongTime(when, formats);
+  line += ' ';
+  line += message;
+  return line;
+}
+
+void ScriviLog(const std::string& message) {
+  const std::string name = LogFileName(ExePath());
+  const std::string dir = CurrentDir();
+  const std::string fullName = dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+
+  std::time_t now = std::time(nullptr);
+  std::tm when{};
+  localtime_r(&now, &when);
+  const FormatoLog& formato = Formato();
+  AppendLogLine(name, fullName,
+                FromUtf8(FormatLogLine(when, formato.formati, message), formato.codePage));
+}
+
+}  // namespace corvale

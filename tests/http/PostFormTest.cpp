@@ -1,0 +1,184 @@
+// Posts over real loopback connections to the scripted peer.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <string>
+#include <vector>
+
+#include "http/FormPost.h"
+#include "rtl/FileDescriptor.h"
+#include "support/HttpPeer.h"
+
+namespace corvale::http {
+namespace {
+
+using test::HttpPeer;
+using test::OkReply;
+using test::PeerAction;
+
+const std::vector<std::string> kLines = {"warehouse_reference=N1", "product_reference=C7",
+                                         "color_reference=K2", "size=04", "quantity=3"};
+const std::string kBody =
+    "warehouse_reference=N1&product_reference=C7&color_reference=K2&size=04&quantity=3";
+const std::string kConfirmed = "{\"reqCode\":\"200\",\"message\":\"ok\"}";
+
+// A loopback port that refuses connections: bound, never listening, and
+// held for the test so no one else can take it.
+class RefusingPort {
+ public:
+  RefusingPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bind(fd_.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  int Port() const { return port_; }
+
+ private:
+  FileDescriptor fd_;
+  int port_ = 0;
+};
+
+TEST(PostForm, SendsTheExactRequestAndReturnsTheBody) {
+  HttpPeer peer({PeerAction::Reply(OkReply(kConfirmed))});
+  EXPECT_EQ(PostForm(peer.Url("/stock/update?a=1"), kLines), kConfirmed);
+  const std::string port = std::to_string(peer.Port());
+  EXPECT_EQ(peer.Requests(),
+            std::vector<std::string>{
+                "POST /stock/update?a=1 HTTP/1.0\r\n"
+                "Connection: keep-alive\r\n"
+                "Content-Type: application/x-www-form-urlencoded\r\n"
+                "Content-Length: 81\r\n"
+                "Host: 127.0.0.1:" + port + "\r\n"
+                "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+                "Accept-Encoding: identity\r\n"
+                "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+                "\r\n" + kBody});
+}
+
+// "localhost" needs no look-up, and a scheme other than http is spoken as
+// http when the address names a port.
+TEST(PostForm, LocalhostAndOtherSchemeWithPort) {
+  for (const std::string hostPart : {"http://LocalHost", "foo://127.0.0.1"}) {
+    HttpPeer peer({PeerAction::Reply(OkReply("ok"))});
+    const std::string host = hostPart.substr(hostPart.find("://") + 3);
+    EXPECT_EQ(PostForm(hostPart + ":" + std::to_string(peer.Port()) + "/x", kLines), "ok")
+        << hostPart;
+    ASSERT_EQ(peer.Connections(), 1) << hostPart;
+    const std::string request = peer.Requests()[0];
+    EXPECT_EQ(request.rfind("POST /x HTTP/1.0\r\n", 0), 0u) << hostPart;
+    EXPECT_NE(request.find("\r\nHost: " + host + ":" + std::to_string(peer.Port()) + "\r\n"),
+              std::string::npos)
+        << hostPart;
+  }
+}
+
+// One connection per post whatever the reply; the request always arrives
+// whole before the peer acts.
+TEST(PostForm, RepliesAndFailuresOverLoopback) {
+  struct Case {
+    const char* name;
+    PeerAction action;
+    std::string text;
+    PostOptions options = {};
+  };
+  PostOptions shortWait;
+  shortWait.readTimeoutMs = 300;
+  PostOptions smallBody;
+  smallBody.maxBodyBytes = 1 << 16;
+  const Case cases[] = {
+      {"to close", PeerAction::Reply("HTTP/1.0 200 OK\r\n\r\n" + kConfirmed), kConfirmed},
+      {"chunked",
+       PeerAction::Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                         "2\r\nok\r\n0\r\n\r\n"),
+       "ok"},
+      {"100 then 200",
+       PeerAction::Reply("HTTP/1.1 100 Continue\r\n\r\n" + OkReply("ok")), "ok"},
+      {"late but in time", PeerAction::Reply(OkReply("ok"), 100), "ok"},
+      {"204", PeerAction::Reply("HTTP/1.1 204 No Content\r\n\r\n"), ""},
+      {"404", PeerAction::Reply("HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnope"),
+       "HTTP/1.1 404 Not Found - "},
+      {"endless refusal", PeerAction::Endless("HTTP/1.1 500 Oops\r\n\r\n"),
+       "HTTP/1.1 500 Oops - ", smallBody},
+      {"endless body", PeerAction::Endless("HTTP/1.1 200 OK\r\n\r\n"),
+       "Response body too large.", smallBody},
+      {"closed early", PeerAction::Reply("HTTP/1.1 200"), "Connection Closed Gracefully."},
+      {"closed silently", PeerAction::Reply(""), "Connection Closed Gracefully."},
+      {"long line", PeerAction::Reply("HTTP/1.1 200 " + std::string(20000, 'x') + "\r\n"),
+       "Max line length exceeded."},
+      {"silent", PeerAction::Silent(), "Read timed out.", shortWait},
+      {"too late", PeerAction::Reply(OkReply("ok"), 2000), "Read timed out.", shortWait},
+      {"reset", PeerAction::Reset(), "Socket Error # 104\r\nConnection reset by peer"},
+  };
+  for (const Case& c : cases) {
+    HttpPeer peer({c.action});
+    EXPECT_EQ(PostForm(peer.Url("/stock"), kLines, c.options), c.text) << c.name;
+    const std::vector<std::string> requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 1u) << c.name;
+    EXPECT_TRUE(requests[0].ends_with("\r\n\r\n" + kBody)) << c.name;
+  }
+}
+
+TEST(PostForm, RedirectIsNotFollowed) {
+  HttpPeer peer({PeerAction::Reply("HTTP/1.1 302 Found\r\nLocation: /moved\r\n\r\n"),
+                 PeerAction::Reply(OkReply(kConfirmed))});
+  EXPECT_EQ(PostForm(peer.Url("/stock"), kLines), "HTTP/1.1 302 Found - ");
+  EXPECT_EQ(peer.Connections(), 1);
+}
+
+// A body larger than the socket buffers is still being sent when the peer's
+// reset arrives, so the failed send must not raise SIGPIPE.
+TEST(PostForm, PeerGoneWithoutReadingDoesNotKillTheProcess) {
+  HttpPeer peer({PeerAction::CloseAtOnce()});
+  const std::string text = PostForm(peer.Url("/"), {"a=" + std::string(8 << 20, 'b')});
+  // Which one depends on when the close meets the request; any is a failure text.
+  EXPECT_TRUE(text == "Connection Closed Gracefully." ||
+              text == "Socket Error # 104\r\nConnection reset by peer" ||
+              text == "Socket Error # 32\r\nBroken pipe")
+      << text;
+}
+
+// Nothing goes out for an address the post cannot serve.
+TEST(PostForm, RefusedAddressesSendNothing) {
+  HttpPeer peer({PeerAction::Reply(OkReply(kConfirmed))});
+  const std::string hostPort = "127.0.0.1:" + std::to_string(peer.Port());
+  const struct {
+    std::string address;
+    const char* text;
+  } cases[] = {
+      {hostPort + "/stock", "Unknown Protocol"},
+      {"", "Unknown Protocol"},
+      {"https://" + hostPort + "/stock", "IOHandler value is not valid"},
+      {"HTTPS://" + hostPort + "/stock", "IOHandler value is not valid"},
+      {"ftp://127.0.0.1/stock", "Unknown Protocol"},
+      {" http://127.0.0.1/stock", "Unknown Protocol"},
+      {"http://127.0.0.1:http/stock", "Invalid port number."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PostForm(c.address, kLines), c.text) << c.address;
+  EXPECT_EQ(peer.Connections(), 0);
+}
+
+TEST(PostForm, ConnectionFailures) {
+  RefusingPort refusing;
+  const std::string port = std::to_string(refusing.Port());
+  const struct {
+    std::string address;
+    const char* text;
+  } cases[] = {
+      {"http://127.0.0.1:" + port + "/stock", "Socket Error # 10061\r\nConnection refused."},
+      {"http://localhost:" + port + "/stock", "Socket Error # 10061\r\nConnection refused."},
+      {"http://no-such-host.invalid/stock", "Socket Error # 11001\r\nHost not found."},
+      {"http://[::1]:" + port + "/stock", "Socket Error # 11001\r\nHost not found."},
+      {"http://:" + port + "/stock", "Socket Error # 11001\r\nHost not found."},
+      {std::string("http://127.0.0.1\0.example/", 26), "Socket Error # 11001\r\nHost not found."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PostForm(c.address, kLines), c.text) << c.address;
+}
+
+}  // namespace
+}  // namespace corvale::http

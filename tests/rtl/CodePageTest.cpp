@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rtl/CodePage.h"
+
+namespace corvale {
+namespace {
+
+struct Conversion {
+  std::string in;
+  const char* codePage;
+  std::string out;
+};
+
+TEST(CodePage, FromUtf8WritesQuestionMarksForWhatTheCodePageLacks) {
+  const Conversion cases[] = {
+      {"citt\xC3\xA0 \xE2\x82\xAC", "ISO-8859-1", "citt\xE0 ?"},
+      {"citt\xC3\xA0 \xE2\x82\xAC", "ISO-8859-15", "citt\xE0 \xA4"},
+      {"\xF0\x9F\x98\x80z", "ISO-8859-1", "?z"},
+      {"citt\xC3\xA0", "UTF-8", "citt\xC3\xA0"},
+      {"a\xFFz", "UTF-8", "a?z"},
+      {"a\xC3\xA0\xFFz", "ISO-8859-1", "a\xE0?z"},
+      {"a\xE2\x82", "ISO-8859-1", "a?"},
+      {"plain", "ANSI_X3.4-1968", "plain"},
+      {"\xC3\xA8!", "ANSI_X3.4-1968", "?!"},
+      {"a\xC3\xA8", "NO-SUCH-CODE", "a?"},
+      {"", "ISO-8859-1", ""},
+  };
+  for (const Conversion& c : cases)
+    EXPECT_EQ(FromUtf8(c.in, c.codePage), c.out) << c.codePage << " '" << c.in << "'";
+}
+
+TEST(CodePage, ToUtf8DecodesWithQuestionMarksForBadInput) {
+  const Conversion cases[] = {
+      {"citt\xE0", "ISO-8859-1", "citt\xC3\xA0"},
+      {"a\xFFz", "UTF-8", "a?z"},
+      {"a\xE2\x82", "UTF-8", "a?"},
+      // A lone surrogate is one bad unit: what follows stays aligned.
+      {std::string("a\0\x00\xD8z\0", 6), "UTF-16LE", "a?z"},
+      {std::string("a\0b", 3), "UTF-16LE", "a?"},
+      {std::string("\0a\xD8\x3D\xDE\x00", 6), "UTF-16BE", "a\xF0\x9F\x98\x80"},
+  };
+  for (const Conversion& c : cases) {
+    std::string out;
+    ASSERT_TRUE(ToUtf8(c.in, c.codePage, out)) << c.codePage;
+    EXPECT_EQ(out, c.out) << c.codePage << " '" << c.in << "'";
+  }
+  std::string untouched = "kept";
+  EXPECT_FALSE(ToUtf8("x", "NO-SUCH-CODE", untouched));
+  EXPECT_EQ(untouched, "kept");
+}
+
+TEST(CodePage, LongTextsConvertWhole) {
+  std::string utf8;
+  for (int i = 0; i < 300000; ++i) utf8 += "\xC3\xA8";  // è
+  const std::string latin1 = FromUtf8(utf8, "ISO-8859-1");
+  EXPECT_EQ(latin1, std::string(300000, '\xE8'));
+  std::string back;
+  ASSERT_TRUE(ToUtf8(latin1, "ISO-8859-1", back));
+  EXPECT_EQ(back, utf8);
+}
+
+TEST(CodePage, Utf16LengthCountsPairsOutsideTheBasicPlaneTwice) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"citt\xC3\xA0", 5},
+      {"\xE2\x82\xAC", 1},
+      {"\xF0\x9F\x98\x80", 2},
+      {"a\xF0\x9F\x98\x80z", 4},
+  };
+  for (const auto& [text, units] : cases) EXPECT_EQ(Utf16Length(text), units) << text;
+}
+
+}  // namespace
+}  // namespace corvale

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "rtl/InOutError.h"
+#include "rtl/Process.h"
+#include "support/TempDir.h"
+#include "uBaseIni/ScriviLog.h"
+
+namespace corvale {
+namespace {
+
+using test::FileExists;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+TEST(ScriviLog, LogFileNameChangesTheExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/opt/corvale/corvale", "corvale.log"},
+      {"C:/Negozio/Corvale.exe", "Corvale.log"},
+      {"/opt/Corvale-test.exe", "Corvale-test.log"},
+      {"/opt/a.b.c", "a.b.log"},
+      {"/opt/.corvale", ".corvale.log"},
+      {"/opt/corvale.", "corvale.log"},
+      {"/opt.d/corvale", "corvale.log"},
+      {"corvale", "corvale.log"},
+  };
+  for (const auto& [exe, log] : cases) EXPECT_EQ(LogFileName(exe), log) << exe;
+}
+
+TEST(ScriviLog, FormatLogLineStampsDateAndTime) {
+  std::tm when{};
+  when.tm_year = 2015 - 1900;
+  when.tm_mon = 5;
+  when.tm_mday = 3;
+  when.tm_hour = 14;
+  when.tm_min = 5;
+  when.tm_sec = 9;
+  RegionalFormats slash;
+  RegionalFormats stop;
+  stop.dateSeparator = '.';
+  stop.longTimeFormat = "%-I:%M:%S %p";
+  EXPECT_EQ(FormatLogLine(when, slash, "LeggiDb - Trovata Taglia"),
+            "03/06/2015 - 14:05:09 LeggiDb - Trovata Taglia");
+  EXPECT_EQ(FormatLogLine(when, stop, "msg"), "03.06.2015 - 2:05:09 PM msg");
+  EXPECT_EQ(FormatLogLine(when, slash, "a\r\nb"), "03/06/2015 - 14:05:09 a\r\nb");
+}
+
+TEST(AppendLogLine, CreatesTheFileThenAppendsLinesEndingCrLf) {
+  TempDir dir;
+  const std::string log = dir / "corvale.log";
+  AppendLogLine(log, "uno");
+  AppendLogLine(log, "due");
+  AppendLogLine(log, "");
+  EXPECT_EQ(ReadFile(log), "uno\r\ndue\r\n\r\n");
+}
+
+TEST(AppendLogLine, CutsAtTheFirstCtrlZOfTheLast128Bytes) {
+  const std::string a72(72, 'a');
+  const std::string b127(127, 'b');
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"at the end", "x\r\n\x1a", "x\r\nz\r\n"},
+      {"first of several", "x\x1ay\x1a", "xz\r\n"},
+      {"only byte", "\x1a", "z\r\n"},
+      {"first of the window", a72 + "\x1a" + b127, a72 + "z\r\n"},
+      {"just before the window", a72 + "\x1a" + b127 + "b", a72 + "\x1a" + b127 + "bz\r\n"},
+      {"earlier ones stay", "\x1a" + std::string(200, 'c'),
+       "\x1a" + std::string(200, 'c') + "z\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string log = dir / "corvale.log";
+    WriteFile(log, c.before);
+    AppendLogLine(log, "z");
+    EXPECT_EQ(ReadFile(log), c.after) << c.what;
+  }
+}
+
+// Runs that overlap add whole lines: each holds the lock for its trim and write.
+TEST(AppendLogLine, ConcurrentProcessesAddWholeLines) {
+  TempDir dir;
+  const std::string log = dir / "corvale.log";
+  constexpr int kProcesses = 4;
+  constexpr int kLines = 250;
+  const std::string padding(80, '.');
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int status = 0;
+      try {
+        for (int i = 0; i < kLines; ++i)
+          AppendLogLine(log, "p" + std::to_string(p) + " " + std::to_string(i) + padding);
+      } catch (...) {
+        status = 1;
+      }
+      _exit(status);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string text = ReadFile(log);
+  const std::regex whole("p[0-3] \\d+\\.{80}");
+  std::size_t lines = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++lines) {
+    std::size_t end = text.find("\r\n", pos);
+    ASSERT_NE(end, std::string::npos) << "unterminated line at " << pos;
+    std::string line = text.substr(pos, end - pos);
+    ASSERT_TRUE(std::regex_match(line, whole)) << "'" << line << "'";
+    pos = end + 2;
+  }
+  EXPECT_EQ(lines, static_cast<std::size_t>(kProcesses * kLines));
+}
+
+TEST(AppendLogLine, FailuresRaiseTheFileErrorAndLeaveNoFile) {
+  struct Case {
+    const char* what;
+    std::string name;  // inside the test folder
+    std::function<void(const TempDir&)> prepare;
+    int code;
+    bool nameInMessage;
+    std::string message;
+  };
+  const auto none = [](const TempDir&) {};
+  const Case cases[] = {
+      {"missing folder", "gone/corvale.log", none, 3, true, "Invalid file name - "},
+      {"file as folder", "file/corvale.log", [](const TempDir& d) { WriteFile(d / "file", ""); }, 3,
+       true, "Invalid file name - "},
+      {"name too long", std::string(300, 'n') + ".log", none, 3, true, "Invalid file name - "},
+      {"folder of that name", "corvale.log",
+       [](const TempDir& d) { ASSERT_EQ(mkdir((d / "corvale.log").c_str(), 0755), 0); }, 5, false,
+       "File access denied"},
+      {"link into a missing folder", "corvale.log",
+       [](const TempDir& d) {
+         ASSERT_EQ(symlink((d / "gone/target.log").c_str(), (d / "corvale.log").c_str()), 0);
+       },
+       2, false, "The specified file was not found"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    c.prepare(dir);
+    const std::string full = dir / c.name;
+    try {
+      AppendLogLine(full, "riga");
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode(), c.code) << c.what;
+      EXPECT_EQ(e.Message(), c.nameInMessage ? c.message + full : c.message) << c.what;
+    }
+    EXPECT_FALSE(FileExists(dir / "gone")) << c.what;
+  }
+}
+
+TEST(AppendLogLine, ReadOnlyFolderIsAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "folder rights do not bind root";
+  TempDir dir;
+  const std::string folder = dir / "ro";
+  ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
+  try {
+    AppendLogLine(folder + "/corvale.log", "riga");
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode(), 5);
+    EXPECT_EQ(e.Message(), "File access denied");
+  }
+  EXPECT_FALSE(FileExists(folder + "/corvale.log"));
+}
+
+// ScriviLog itself, run in a folder of its own as the shop's caller would.
+class ScriviLogInFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = CurrentDir();
+    if (const char* pwd = getenv("PWD")) savedPwd_ = pwd;
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(saved_.c_str()), 0);
+    setenv("PWD", savedPwd_.c_str(), 1);
+  }
+
+  TempDir dir_;
+  const std::string logName_ = LogFileName(ExePath());
+  std::string saved_;
+  std::string savedPwd_;
+};
+
+TEST_F(ScriviLogInFolder, WritesStampedLinesInTheLocaleCodePage) {
+  // The test process keeps the C locale: '/' dates, 24-hour times, ASCII.
+  ScriviLog("citt\xC3\xA0 \xE2\x82\xAC");
+  ScriviLog("due");
+  const std::string stamp = R"(\d\d/\d\d/\d{4} - \d\d:\d\d:\d\d )";
+  EXPECT_TRUE(std::regex_match(ReadFile(dir_ / logName_),
+                               std::regex(stamp + R"(citt\? \?\r\n)" + stamp + "due\r\n")))
+      << ReadFile(dir_ / logName_);
+}
+
+TEST_F(ScriviLogInFolder, RemovedCurrentFolderIsAnInvalidFileName) {
+  const std::string gone = dir_ / "gone";
+  ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
+  ASSERT_EQ(chdir(gone.c_str()), 0);
+  ASSERT_EQ(rmdir(gone.c_str()), 0);
+  setenv("PWD", gone.c_str(), 1);
+  try {
+    ScriviLog("riga");
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode(), 3);
+    EXPECT_EQ(e.Message(), "Invalid file name - " + gone + "/" + logName_);
+  }
+}
+
+}  // namespace
+}  // namespace corvale

@@ -1,0 +1,45 @@
+#pragma once
+// One client's connection, with every wait bounded and the stop signal
+// watched, so a client that stalls cannot hold the service.
+
+#include <stdexcept>
+#include <string_view>
+
+#include "http/ByteSource.h"
+#include "rtl/FileDescriptor.h"
+#include "stockservice/Wait.h"
+
+namespace corvale::stockservice {
+
+// The connection was given up: the client took too long, went away, or the
+// service is stopping. The message says which.
+class Dropped : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Connection final : public http::ByteSource {
+ public:
+  // Owns `fd` (non-blocking). The whole request must arrive within
+  // `timeoutMs`; the answer gets the same time again to go out.
+  Connection(FileDescriptor fd, int stopFd, int timeoutMs);
+
+  // Up to `size` bytes of the request, 0 once the client has closed. Throws Dropped.
+  std::size_t Read(char* buffer, std::size_t size) override;
+
+  // Sends all of `bytes`. Throws Dropped.
+  void Send(std::string_view bytes);
+
+  // Ends the connection so the client reads the whole answer: a half close,
+  // then what the client still sends is read and dropped for a short while,
+  // since closing with unread bytes would reset the connection.
+  void Finish();
+
+ private:
+  FileDescriptor fd_;
+  int stopFd_;
+  int timeoutMs_;
+  Clock::time_point readDeadline_;
+};
+
+}  // namespace corvale::stockservice

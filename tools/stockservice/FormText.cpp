@@ -1,0 +1,98 @@
+#include "stockservice/FormText.h"
+
+#include <cstdio>
+
+namespace corvale::stockservice {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string DecodePiece(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 &&
+               HexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Length of the valid UTF-8 sequence at the start of `s`, 0 when there is none.
+std::size_t Utf8Length(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = b(0);
+  std::size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+  }
+  if (n == 0 || s.size() < n || b(1) < low || b(1) > high) return 0;
+  for (std::size_t i = 2; i < n; ++i)
+    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
+  return n;
+}
+
+std::string Escaped(const char* format, unsigned value) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+}  // namespace
+
+FormFields DecodeForm(std::string_view body) {
+  FormFields fields;
+  while (!body.empty()) {
+    const std::size_t amp = body.find('&');
+    const std::string_view piece = body.substr(0, amp);
+    body = amp == std::string_view::npos ? std::string_view() : body.substr(amp + 1);
+    if (piece.empty()) continue;
+    const std::size_t eq = piece.find('=');
+    fields.emplace_back(DecodePiece(piece.substr(0, eq)),
+                        eq == std::string_view::npos ? "" : DecodePiece(piece.substr(eq + 1)));
+  }
+  return fields;
+}
+
+std::string Printable(std::string_view bytes) {
+  std::string out;
+  while (!bytes.empty()) {
+    const auto c = static_cast<unsigned char>(bytes[0]);
+    std::size_t n = 1;
+    if (c >= 0x20 && c < 0x7F) {
+      out += bytes[0];
+    } else if (c < 0x80) {
+      out += Escaped("\\x%02x", c);
+    } else if ((n = Utf8Length(bytes)) == 0) {
+      n = 1;
+      out += Escaped("\\x%02x", c);
+    } else if (c == 0xC2 && static_cast<unsigned char>(bytes[1]) < 0xA0) {
+      out += Escaped("\\u%04x", static_cast<unsigned char>(bytes[1]));
+    } else {
+      out.append(bytes.substr(0, n));
+    }
+    bytes.remove_prefix(n);
+  }
+  return out;
+}
+
+}  // namespace corvale::stockservice
