@@ -1,9 +1,7 @@
 #include "DtaMod/DtaMod.h"
 
-#include <cstdio>
-
 #include "DtaMod/PgConnection.h"
-#include "rtl/Process.h"
+#include "rtl/MessageBox.h"
 #include "uBaseIni/uBaseIni.h"
 
 namespace corvale {
@@ -58,20 +56,20 @@ void TDataMod::DbQry1(TQuery*& qryField, const Statement& sSQL) {
 }
 
 std::optional<std::string> TDataMod::DbExec(const Statement& sComando) {
+  std::string box;
   try {
     conn_->Live().Run(sComando);
-  } catch (const EDatabaseError& e) {
-    std::string box = std::string(e.ClassName()) + " error " + e.Message();
-    // One write, so that the line never mixes with other output.
-    std::string line = AppTitle() + ": " + box + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-    rejected_ = true;
-    return box;
-  } catch (...) {
-    // Any other failure of a statement is swallowed without a trace.
+    return std::nullopt;
+  } catch (const Exception& e) {
+    box = std::string(e.ClassName()) + " error " + e.Message();
+  } catch (const std::exception& e) {
+    // Whatever stopped the statement, the change is not in the database, and
+    // the run must not end as if it were.
+    box = std::string("Exception error ") + e.what();
   }
-  return std::nullopt;
+  ShowMessage(box);
+  rejected_ = true;
+  return box;
 }
 
 bool TDataMod::InTransazione() const { return conn_->pg.InTransaction(); }
