@@ -1,15 +1,17 @@
 -- A small clothing chain for the demo: three shops, three articles in their
 -- colours and sizes, the colour variants the stock web service wants to hear
 -- about, and some availability already counted. Barcodes are the article and
--- colour in ten characters, then the size position in two.
+-- colour in ten characters, then the size position in two, from 01.
 
 insert into tabneg (codicenegozio, ragionesociale, areageografica) values
   ('N1', 'Negozio Centro', 'Nord'),
   ('N2', 'Negozio Stazione', 'Sud'),
   ('N3', 'Outlet Vialba', null);
 
-insert into tabtipotgl (codicetipotgl, descrizione, tgl01, tgl02, tgl03, tgl04, tgl05, tgl06,
-                        tgl07, tgl08) values
+-- The label of size position NN is read from column tgl(NN+1) (up to
+-- position 14); tgl01 belongs to position 00, which these articles do not use.
+insert into tabtipotgl (codicetipotgl, descrizione, tgl02, tgl03, tgl04, tgl05, tgl06, tgl07,
+                        tgl08, tgl09) values
   ('ADU', 'Adulto XS-XXL', 'XS', 'S', 'M', 'L', 'XL', 'XXL', null, null),
   ('NUM', 'Numerica 40-54', '40', '42', '44', '46', '48', '50', '52', '54'),
   ('UNI', 'Taglia unica', 'TU', null, null, null, null, null, null, null);

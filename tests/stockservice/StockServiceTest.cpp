@@ -56,8 +56,8 @@ TEST(StockService, ConfirmsAndPrintsEachPost) {
                 "  answered 200 {\"reqCode\":\"200\"}\n");
 
   // A second service cannot take the port, and says so.
-  RunResult second = RunProgram(BuiltStockService(),
-                                {"--listen", "127.0.0.1:" + std::to_string(service.Port())});
+  RunResult second =
+      RunProgram(BuiltStockService(), {"--listen", "127.0.0.1:" + std::to_string(service.Port())});
   EXPECT_EQ(second.exitCode, 1);
   EXPECT_NE(second.err.find("cannot bind 127.0.0.1:" + std::to_string(service.Port()) +
                             ": Address already in use"),
@@ -82,7 +82,8 @@ TEST(StockService, FailsAsTold) {
     const std::string label = ::testing::PrintToString(args);
     ServiceProcess service(args);
     for (std::size_t i = 0; i < replies.size(); ++i)
-      EXPECT_EQ(http::PostForm(service.Url("/stock"), kFields), replies[i]) << label << " post " << i + 1;
+      EXPECT_EQ(http::PostForm(service.Url("/stock"), kFields), replies[i])
+          << label << " post " << i + 1;
   }
   ServiceProcess failing({"--status", "500"});
   http::PostForm(failing.Url("/stock"), kFields);
@@ -137,7 +138,8 @@ TEST(StockService, NoClientHoldsIt) {
 TEST(StockService, RefusesBadCommandLines) {
   const std::pair<Lines, std::string> cases[] = {
       {{}, "--listen is required"},
-      {{"--listen", "127.0.0.1:70000"}, "the port of --listen takes a whole number from 0 to 65535"},
+      {{"--listen", "127.0.0.1:70000"},
+       "the port of --listen takes a whole number from 0 to 65535"},
       {{"--listen", "example.org:80"}, "--listen needs an IPv4 address such as 127.0.0.1"},
       {{"--listen", "0", "--status", "200"}, "--status takes a whole number from 300 to 599"},
       {{"--listen", "0", "--fail", "-1"}, "--fail takes a whole number from 0 to"},
@@ -161,7 +163,8 @@ TEST(StockServiceText, FormFieldsAreDecodedAsAServiceReadsThem) {
       {"k=a=b&%3D=%26", {{"k", "a=b"}, {"=", "&"}}},
       {"", {}},
   };
-  for (const auto& [body, fields] : cases) EXPECT_EQ(stockservice::DecodeForm(body), fields) << body;
+  for (const auto& [body, fields] : cases)
+    EXPECT_EQ(stockservice::DecodeForm(body), fields) << body;
 }
 
 TEST(StockServiceText, WhatAClientSentCannotDriveTheTerminal) {
@@ -169,7 +172,9 @@ TEST(StockServiceText, WhatAClientSentCannotDriveTheTerminal) {
       {"Nord 04", "Nord 04"},
       {"\x1b[2J\r\n\x7f", "\\x1b[2J\\x0d\\x0a\\x7f"},
       {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
-      {"\xc2\x9b" "31m", "\\u009b31m"},
+      {"\xc2\x9b"
+       "31m",
+       "\\u009b31m"},
       {"\xff\xc3", "\\xff\\xc3"},
       {"\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
       {"\xed\xa0\x80", "\\xed\\xa0\\x80"},

@@ -14,9 +14,8 @@ constexpr int kFinishMs = 500;
 constexpr std::size_t kFinishBytes = 1 << 20;
 
 [[noreturn]] void ThrowWaitFailure(WaitResult r, const char* whileDoing) {
-  throw Dropped(r == WaitResult::kStopped
-                    ? std::string("the service is stopping")
-                    : std::string("timed out ") + whileDoing);
+  throw Dropped(r == WaitResult::kStopped ? std::string("the service is stopping")
+                                          : std::string("timed out ") + whileDoing);
 }
 
 }  // namespace
@@ -58,7 +57,8 @@ void Connection::Finish() {
   const auto deadline = Clock::now() + std::chrono::milliseconds(kFinishMs);
   std::size_t drained = 0;
   char buffer[4096];
-  while (drained < kFinishBytes && WaitFor(fd_.Get(), POLLIN, stopFd_, deadline) == WaitResult::kReady) {
+  while (drained < kFinishBytes &&
+         WaitFor(fd_.Get(), POLLIN, stopFd_, deadline) == WaitResult::kReady) {
     const ssize_t n = recv(fd_.Get(), buffer, sizeof buffer, 0);
     if (n == 0) break;
     if (n < 0) {

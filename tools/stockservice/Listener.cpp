@@ -34,7 +34,8 @@ Listener::Listener(const std::string& address, int port)
   if (bind(fd_.Get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) fail("bind");
   if (listen(fd_.Get(), 16) != 0) fail("listen on");
   socklen_t len = sizeof addr;
-  if (getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) fail("read the port of");
+  if (getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    fail("read the port of");
   port_ = ntohs(addr.sin_port);
 }
 

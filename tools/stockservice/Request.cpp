@@ -13,7 +13,8 @@ bool IsToken(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
     const auto u = static_cast<unsigned char>(c);
-    if (u <= 32 || u >= 127 || std::string_view("\"(),/:;<=>?@[\\]{}").find(c) != std::string_view::npos)
+    if (u <= 32 || u >= 127 ||
+        std::string_view("\"(),/:;<=>?@[\\]{}").find(c) != std::string_view::npos)
       return false;
   }
   return true;
@@ -53,12 +54,13 @@ std::size_t BodyLength(const Request& r, const RequestLimits& limits) {
     std::size_t n = 0;
     const char* end = value.data() + value.size();
     auto [stop, ec] = std::from_chars(value.data(), end, n);
-    // Two different lengths could each be read by some part of a chain.
+    // Digits only (from_chars stops at a sign or anything else); two
+    // different lengths could each be believed by some part of a chain.
     if (value.empty() || stop != end || (length && *length != n))
       throw Refusal(400, "Content-Length is not one whole number");
     if (ec == std::errc::result_out_of_range || n > limits.maxBodyBytes)
-      throw Refusal(413, "the body is larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
-    if (ec != std::errc()) throw Refusal(400, "Content-Length is not one whole number");
+      throw Refusal(413,
+                    "the body is larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
     length = n;
   }
   return length.value_or(0);

@@ -17,8 +17,8 @@ namespace corvale::stockservice {
 
 struct Request {
   std::string method;
-  std::string target;   // as received
-  std::string version;  // "HTTP/1.0" or "HTTP/1.1"
+  std::string target;                                        // as received
+  std::string version;                                       // "HTTP/1.0" or "HTTP/1.1"
   std::vector<std::pair<std::string, std::string>> headers;  // in order, values trimmed
   std::string body;
 

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   try {
     options = svc::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const svc::UsageError& e) {
-    std::fprintf(stderr, "corvale-stockservice: %s\nTry 'corvale-stockservice --help'.\n", e.what());
+    std::fprintf(stderr, "corvale-stockservice: %s\nTry 'corvale-stockservice --help'.\n",
+                 e.what());
     return kUsage;
   }
   if (options.help) {

@@ -1,0 +1,96 @@
+// Many runs at once, as the tills of a busy day start them: eight workers
+// run a thousand movements over a few shops and items, one process each,
+// against one database and one run log. Every movement must be counted once
+// and every log line must stay whole. The time taken is printed, not judged.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "ShopFixture.h"
+
+namespace corvale::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr int kWorkers = 8;
+constexpr int kMovements = 1000;
+constexpr int kLinesPerRun = 7;  // argument, four look-ups, the change, no address
+
+TEST_F(ShopTest, ThousandConcurrentMovementsAreEachCountedOnce) {
+  // N3 has no tabneg row; N2 already holds 10 of ABCDEFGHIJ04; the others are new.
+  const std::string shops[] = {"N1", "N2", "N3"};
+  const std::string barcodes[] = {"ABCDEFGHIJ02", "ABCDEFGHIJ04", "ABCDEFGHIJ07",
+                                  "ABCDEFGHIJ11"};
+  std::map<std::string, long> expected = {{"N2|ABCDEFGHIJ04", 10}};
+  std::vector<std::string> movements;
+  for (int i = 0; i < kMovements; ++i) {
+    const std::string& shop = shops[i % 3];
+    const std::string& barcode = barcodes[(i / 3) % 4];
+    const int quantity = (i * 7) % 15 - 5;  // returns and sales, -5 to 9
+    movements.push_back(shop + "~" + barcode + "~" + std::to_string(quantity));
+    expected[shop + "|" + barcode] += quantity;
+  }
+
+  std::vector<RunResult> results(kMovements);
+  std::atomic<int> next{0};
+  RunOptions options;
+  options.timeoutMs = 60000;
+  options.env = {{"LC_ALL", "C"}};  // the log's date and time formats below
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w)
+    workers.emplace_back([&] {
+      for (int i = next++; i < kMovements; i = next++)
+        results[i] = install_.Run({movements[i]}, options);
+    });
+  for (std::thread& t : workers) t.join();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%d movements by %d workers in %.1f s (%.1f ms a movement)\n", kMovements,
+              kWorkers, seconds, 1000 * seconds / kMovements);
+
+  int failed = 0;
+  for (int i = 0; i < kMovements; ++i)
+    if (results[i].exitCode != 0 && ++failed <= 5)
+      ADD_FAILURE() << movements[i] << " ended with " << results[i].exitCode << ": "
+                    << results[i].err;
+  EXPECT_EQ(failed, 0);
+
+  // One row per shop and item, holding the sum of its movements.
+  Lines want;
+  for (const auto& [key, sum] : expected) want.push_back(key + "|1|" + std::to_string(sum));
+  EXPECT_EQ(Rows("select codicenegozio, barcode, count(*), sum(qta) from tabdisponibile "
+                 "group by 1, 2 order by 1, 2"),
+            want);
+
+  // Every line whole: date, time, one message, CR LF; one argument line per movement.
+  const std::string log = install_.Log();
+  ASSERT_TRUE(log.size() >= 2 && log.compare(log.size() - 2, 2, "\r\n") == 0);
+  const std::regex line(R"(\d\d/\d\d/\d{4} - \d\d:\d\d:\d\d LeggiDb - [^\r\n]+)");
+  Lines arguments;
+  std::size_t lines = 0;
+  for (std::size_t pos = 0; pos < log.size();) {
+    const std::size_t end = log.find("\r\n", pos);
+    const std::string text = log.substr(pos, end - pos);
+    pos = end + 2;
+    ++lines;
+    EXPECT_TRUE(std::regex_match(text, line)) << "line " << lines << ": " << text;
+    const std::size_t at = text.find("LeggiDb - Parametri - ");
+    if (at != std::string::npos) arguments.push_back(text.substr(at + 22));
+  }
+  EXPECT_EQ(lines, static_cast<std::size_t>(kLinesPerRun * kMovements));
+  std::sort(arguments.begin(), arguments.end());
+  std::sort(movements.begin(), movements.end());
+  EXPECT_EQ(arguments, movements);
+}
+
+}  // namespace
+}  // namespace corvale::test
