@@ -1,10 +1,13 @@
 /* stopwatch FILE LABEL COMMAND [ARG...]
  *
- * Runs COMMAND once and appends "LABEL WALL_US PEAK_RSS_KB STATUS" to FILE:
- * the wall time from just before the start to the end of the process in
+ * Runs COMMAND once and appends "LABEL WALL_US PEAK_RSS_KB STATUS CPU_US" to
+ * FILE: the wall time from just before the start to the end of the process in
  * microseconds, the largest resident set of the process and of every process
- * it waited for (a script's psql and curl count too) in kilobytes, and its
- * exit status (128 + signal when a signal ended it). Exits with that status.
+ * it waited for (a script's psql and curl count too) in kilobytes, its exit
+ * status (128 + signal when a signal ended it), and the processor time (user
+ * and system) of the process and those it waited for in microseconds, which
+ * other work on the machine disturbs less than the wall time. Exits with the
+ * status.
  * Its own start-up is outside the measured time, so every program measured
  * pays the same fork and exec and nothing else. */
 #define _GNU_SOURCE
@@ -58,7 +61,9 @@ int main(int argc, char** argv) {
   long long wall = NowUs() - start;
 
   int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  fprintf(out, "%s %lld %ld %d\n", argv[2], wall, usage.ru_maxrss, status);
+  long long cpu = (long long)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
+                  usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+  fprintf(out, "%s %lld %ld %d %lld\n", argv[2], wall, usage.ru_maxrss, status, cpu);
   if (fclose(out) != 0) {
     fprintf(stderr, "stopwatch: cannot write %s: %s\n", argv[1], strerror(errno));
     return 2;

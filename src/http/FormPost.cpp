@@ -29,7 +29,7 @@ std::string Post(const std::string& address, const std::vector<std::string>& lin
   Socket socket = Socket::Connect(url.host, url.port);
   socket.SendAll(head, options.readTimeoutMs);
   socket.SendAll(body, options.readTimeoutMs);
-  SocketSource source(socket, options.readTimeoutMs);
+  SocketSource source(socket, options.readTimeoutMs, options.replyTimeoutMs);
   return ReadReply(source, options);
 }
 

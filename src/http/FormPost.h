@@ -40,6 +40,8 @@ std::string FormBody(const std::vector<std::string>& lines);
 std::string BuildRequest(const Url& url, std::string_view body);
 
 struct PostOptions {
+  int replyTimeoutMs = 120000;            // longest wait for the whole reply, so that a
+                                          // service dripping bytes cannot hold the run
   int readTimeoutMs = 30000;              // longest wait for any byte of the reply (and
                                           // for the request to be taken)
   std::size_t maxBodyBytes = 16u << 20;   // a larger 2xx body fails the post

@@ -3,12 +3,15 @@
 // destruction. Every failure is a PostFailure whose text follows the socket
 // error texts of the post.
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "http/ByteSource.h"
+#include "http/PostFailure.h"
 #include "rtl/FileDescriptor.h"
 
 namespace corvale::http {
@@ -33,17 +36,27 @@ class Socket final {
   FileDescriptor fd_;
 };
 
-// The reply side of a connection, every read bounded by the same time-out.
+// The reply side of a connection: every read bounded by `timeoutMs`, and all
+// of them together by `totalMs`; either bound ends the post with "Read timed out.".
 class SocketSource final : public ByteSource {
  public:
-  SocketSource(Socket& socket, int timeoutMs) : socket_(socket), timeoutMs_(timeoutMs) {}
+  SocketSource(Socket& socket, int timeoutMs, int totalMs)
+      : socket_(socket),
+        timeoutMs_(timeoutMs),
+        deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs)) {}
   std::size_t Read(char* buffer, std::size_t size) override {
-    return socket_.Receive(buffer, size, timeoutMs_);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline_ - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) throw PostFailure("Read timed out.");
+    int wait = static_cast<int>(std::min<long long>(left, timeoutMs_));
+    return socket_.Receive(buffer, size, wait);
   }
 
  private:
   Socket& socket_;
   int timeoutMs_;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace corvale::http

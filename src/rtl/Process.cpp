@@ -36,9 +36,14 @@ std::string AppTitle() { return AppTitleFrom(ExePath()); }
 std::string CurrentDir() {
   std::vector<char> buf(PATH_MAX + 1);
   if (getcwd(buf.data(), buf.size()) != nullptr) return buf.data();
-  // A current directory that no longer exists still yields a name to report.
-  if (const char* pwd = getenv("PWD")) return pwd;
-  return {};
+  // A current directory that was removed still has a name to report: the
+  // kernel keeps it, marked as deleted.
+  ssize_t n = readlink("/proc/self/cwd", buf.data(), buf.size() - 1);
+  if (n <= 0) return {};
+  std::string name(buf.data(), static_cast<std::size_t>(n));
+  const std::string deleted = " (deleted)";
+  if (name.size() > deleted.size() && name.ends_with(deleted)) name.resize(name.size() - deleted.size());
+  return name;
 }
 
 }  // namespace corvale

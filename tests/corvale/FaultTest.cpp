@@ -127,9 +127,11 @@ TEST_F(FaultTest, SessionEndedDuringTheUpdateIsReported) {
     db_.Exec("select pg_terminate_backend(pid) from pg_stat_activity where datname = "
              "current_database() and pid <> pg_backend_pid() and wait_event = 'PgSleep'");
   });
-  const std::string box = "EUniError error terminating connection due to administrator command";
   EXPECT_EQ(r.exitCode, 2) << r.err;
-  EXPECT_EQ(r.err, "corvale: " + box + "\n");
+  // The statement box, one line; the client library words the lost session.
+  ASSERT_EQ(r.err.rfind("corvale: EUniError error ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  const std::string box = r.err.substr(9, r.err.size() - 10);
   Lines log = install_.LogMessages();
   ASSERT_EQ(log.size(), 8u);
   EXPECT_EQ(log[5].rfind("LeggiDb - insert into tabdisponibile", 0), 0u) << log[5];

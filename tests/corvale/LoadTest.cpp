@@ -24,7 +24,9 @@ constexpr int kWorkers = 8;
 constexpr int kMovements = 1000;
 constexpr int kLinesPerRun = 7;  // argument, four look-ups, the change, no address
 
-TEST_F(ShopTest, ThousandConcurrentMovementsAreEachCountedOnce) {
+using LoadTest = ShopTest;
+
+TEST_F(LoadTest, ThousandConcurrentMovementsAreEachCountedOnce) {
   // N3 has no tabneg row; N2 already holds 10 of ABCDEFGHIJ04; the others are new.
   const std::string shops[] = {"N1", "N2", "N3"};
   const std::string barcodes[] = {"ABCDEFGHIJ02", "ABCDEFGHIJ04", "ABCDEFGHIJ07",
@@ -77,15 +79,18 @@ TEST_F(ShopTest, ThousandConcurrentMovementsAreEachCountedOnce) {
   const std::regex line(R"(\d\d/\d\d/\d{4} - \d\d:\d\d:\d\d LeggiDb - [^\r\n]+)");
   Lines arguments;
   std::size_t lines = 0;
+  int broken = 0;
   for (std::size_t pos = 0; pos < log.size();) {
     const std::size_t end = log.find("\r\n", pos);
     const std::string text = log.substr(pos, end - pos);
     pos = end + 2;
     ++lines;
-    EXPECT_TRUE(std::regex_match(text, line)) << "line " << lines << ": " << text;
+    if (!std::regex_match(text, line) && ++broken <= 5)
+      ADD_FAILURE() << "line " << lines << " is not whole: " << text;
     const std::size_t at = text.find("LeggiDb - Parametri - ");
     if (at != std::string::npos) arguments.push_back(text.substr(at + 22));
   }
+  EXPECT_EQ(broken, 0);
   EXPECT_EQ(lines, static_cast<std::size_t>(kLinesPerRun * kMovements));
   std::sort(arguments.begin(), arguments.end());
   std::sort(movements.begin(), movements.end());

@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kMemcheckFound = 99;
 
-TEST_F(ShopTest, CompleteRunsUnderMemcheck) {
+using MemcheckTest = ShopTest;
+
+TEST_F(MemcheckTest, CompleteRunsUnderMemcheck) {
   const std::string valgrind = FindProgram("valgrind");
   ASSERT_NE(valgrind, "") << "valgrind is not installed (Debian package valgrind)";
   db_.Exec("insert into tabvarcpf values ('C7', 'K2', 'Rosso', null, null, null)");

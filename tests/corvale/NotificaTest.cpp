@@ -147,7 +147,9 @@ TEST_F(NotificaTest, NothingIsPostedWithoutMarkOrAddress) {
     RunResult r = Run("N1~ABCDEFGHIJ04~1");
     EXPECT_EQ(r.exitCode, 0) << c.variant << r.err;
     EXPECT_EQ(peer.Requests().size() - before, c.posted ? 1u : 0u) << c.variant << c.url;
-    if (!c.posted) EXPECT_EQ(install_.LogMessages().back(), kNoUrl) << c.variant << c.url;
+    if (!c.posted) {
+      EXPECT_EQ(install_.LogMessages().back(), kNoUrl) << c.variant << c.url;
+    }
   }
   EXPECT_EQ(ErrorRows(), 0u);
 }

@@ -91,6 +91,9 @@ TEST(PostForm, RepliesAndFailuresOverLoopback) {
   shortWait.readTimeoutMs = 300;
   PostOptions smallBody;
   smallBody.maxBodyBytes = 1 << 16;
+  PostOptions shortReply;
+  shortReply.readTimeoutMs = 300;
+  shortReply.replyTimeoutMs = 800;
   const Case cases[] = {
       {"to close", PeerAction::Reply("HTTP/1.0 200 OK\r\n\r\n" + kConfirmed), kConfirmed},
       {"chunked",
@@ -113,6 +116,8 @@ TEST(PostForm, RepliesAndFailuresOverLoopback) {
        "Max line length exceeded."},
       {"silent", PeerAction::Silent(), "Read timed out.", shortWait},
       {"too late", PeerAction::Reply(OkReply("ok"), 2000), "Read timed out.", shortWait},
+      {"dripping", PeerAction::Drip("HTTP/1.0 200 OK\r\n\r\n", 50), "Read timed out.",
+       shortReply},
       {"reset", PeerAction::Reset(), "Socket Error # 104\r\nConnection reset by peer"},
   };
   for (const Case& c : cases) {

@@ -177,6 +177,16 @@ void HttpPeer::Handle(FileDescriptor connection, const PeerAction& action, std::
         }
       break;
     }
+    case Kind::kDrip:
+      // One byte at a time, each well within any read bound, never ending.
+      if (SendAll(fd, action.bytes)) {
+        while (SendAll(fd, "x")) {
+          Wait(stop_.Get(), 0, action.delayMs);
+          pollfd stopped{stop_.Get(), POLLIN, 0};
+          if (poll(&stopped, 1, 0) > 0) break;
+        }
+      }
+      break;
   }
 }
 

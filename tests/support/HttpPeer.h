@@ -22,6 +22,7 @@ struct PeerAction {
     kReset,        // read the request, then reset the connection (RST)
     kSilent,       // read the request, then hold the connection without a word
     kEndless,      // read the request, send `bytes`, then filler until the client goes
+    kDrip,         // read the request, send `bytes`, then one byte every `delayMs`
   };
   Kind kind = Kind::kReply;
   std::string bytes;
@@ -34,6 +35,9 @@ struct PeerAction {
   static PeerAction Reset() { return {Kind::kReset, "", 0}; }
   static PeerAction Silent() { return {Kind::kSilent, "", 0}; }
   static PeerAction Endless(std::string head) { return {Kind::kEndless, std::move(head), 0}; }
+  static PeerAction Drip(std::string head, int everyMs) {
+    return {Kind::kDrip, std::move(head), everyMs};
+  }
 };
 
 // A complete "HTTP/1.1 200 OK" reply carrying `body` with its Content-Length.

@@ -189,18 +189,15 @@ class ScriviLogInFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = CurrentDir();
-    if (const char* pwd = getenv("PWD")) savedPwd_ = pwd;
     ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
   }
   void TearDown() override {
     EXPECT_EQ(chdir(saved_.c_str()), 0);
-    setenv("PWD", savedPwd_.c_str(), 1);
   }
 
   TempDir dir_;
   const std::string logName_ = LogFileName(ExePath());
   std::string saved_;
-  std::string savedPwd_;
 };
 
 TEST_F(ScriviLogInFolder, WritesStampedLinesInTheLocaleCodePage) {
@@ -218,7 +215,8 @@ TEST_F(ScriviLogInFolder, RemovedCurrentFolderIsAnInvalidFileName) {
   ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
   ASSERT_EQ(chdir(gone.c_str()), 0);
   ASSERT_EQ(rmdir(gone.c_str()), 0);
-  setenv("PWD", gone.c_str(), 1);
+  // Whatever PWD says, the name is the folder the process was in.
+  setenv("PWD", "/elsewhere", 1);
   try {
     ScriviLog("riga");
     ADD_FAILURE() << "no error";
