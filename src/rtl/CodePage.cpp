@@ -56,12 +56,11 @@ std::size_t UnitWidth(const std::string& codePage) {
 }
 
 // Runs all of `in` through `cd`. At an input sequence that does not convert
-// (invalid, or missing from the target) "?" is written and `skip(rest)` bytes
-// are passed over; an incomplete sequence at the end becomes one "?". The
-// targets here are UTF-8 and locale code pages, all supersets of ASCII, so a
-// plain "?" byte is right in each.
+// (invalid, or missing from the target) `question` (a "?" in the target's
+// encoding) is written and `skip(rest)` bytes are passed over; an incomplete
+// sequence at the end becomes one "?".
 template <typename Skip>
-std::string Convert(iconv_t cd, std::string_view in, Skip skip) {
+std::string Convert(iconv_t cd, std::string_view in, Skip skip, std::string_view question = "?") {
   std::string out(in.size() + in.size() / 2 + 16, '\0');
   std::size_t used = 0;
   char* inp = const_cast<char*>(in.data());
@@ -85,8 +84,9 @@ std::string Convert(iconv_t cd, std::string_view in, Skip skip) {
       continue;
     }
     if (flushing) break;  // nothing left that could be substituted
-    if (used == out.size()) out.resize(out.size() * 2);
-    out[used++] = '?';
+    if (used + question.size() > out.size()) out.resize(out.size() * 2 + question.size());
+    out.replace(used, question.size(), question);
+    used += question.size();
     if (err == EILSEQ) {
       std::size_t n = std::min(inLeft, skip(std::string_view(inp, inLeft)));
       inp += n;
@@ -98,6 +98,24 @@ std::string Convert(iconv_t cd, std::string_view in, Skip skip) {
   }
   out.resize(used);
   return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 }  // namespace
@@ -120,10 +138,20 @@ std::string FromUtf8(std::string_view utf8, const std::string& codePage) {
 }
 
 bool ToUtf8(std::string_view bytes, const std::string& codePage, std::string& out) {
-  Iconv cd("UTF-8", codePage);
+  // Through UTF-32: the system's UTF-8 writer passes code points beyond
+  // U+10FFFF (old five- and six-byte forms, UCS-4 values) through as they
+  // came, while its UTF-32 writer refuses them, so each becomes a "?" here.
+  Iconv cd("UTF-32LE", codePage);
   if (!cd.Ok()) return false;
   const std::size_t width = UnitWidth(codePage);
-  out = Convert(cd.Get(), bytes, [width](std::string_view) { return width; });
+  const std::string units = Convert(cd.Get(), bytes, [width](std::string_view) { return width; },
+                                    std::string_view("?\0\0\0", 4));
+  out.clear();
+  out.reserve(units.size() / 4);
+  for (std::size_t i = 0; i + 4 <= units.size(); i += 4) {
+    const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(units[i + k])); };
+    AppendUtf8(out, b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
+  }
   return true;
 }
 

@@ -25,7 +25,8 @@ TEST(FuzzRegression, ReplyTextIsAlwaysUtf8) {
       {"UCS-4\r\n\r\n" + std::string("\0\x11\0\0\0\0\0a", 8), "?a"},
   };
   for (const Case& c : cases) {
-    MemorySource source(head + c.raw);
+    const std::string reply = head + c.raw;  // the source only views its bytes
+    MemorySource source(reply);
     EXPECT_EQ(ReadReply(source, {}), c.text) << c.raw;
   }
 }
