@@ -21,13 +21,17 @@ inline void Require(bool ok, const char* what, std::string_view text = {}) {
 }
 
 // True when `s` is well-formed UTF-8 (no overlong forms, surrogates or code
-// points beyond U+10FFFF).
+// points beyond U+10FFFF). Written apart from the library's own decoders, so
+// that a fault in them cannot hide itself.
 inline bool IsUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
     const unsigned char lead = at(0);
-    std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                  : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    std::size_t n = lead < 0x80                    ? 1
+                    : lead >= 0xC2 && lead <= 0xDF ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
     if (n == 0 || n > s.size() - i) return false;
     for (std::size_t k = 1; k < n; ++k)
       if ((at(k) & 0xC0) != 0x80) return false;

@@ -25,8 +25,12 @@ struct Lookup {
 };
 
 constexpr Lookup kLookups[] = {
-    {"Configurazione", "MaxRetry"}, {"CONFIGURAZIONE", "url"}, {" Configurazione\t", "Password"},
-    {"Configurazione", " NomeDb "}, {"", ""},                  {"a]b", "k=v"},
+    {"Configurazione", "MaxRetry"},
+    {"CONFIGURAZIONE", "url"},
+    {" Configurazione\t", "Password"},
+    {"Configurazione", " NomeDb "},
+    {"", ""},
+    {"a]b", "k=v"},
     {"[x]", ";k"},
 };
 constexpr std::size_t kChoices = std::size(kLookups) + 1;  // the last: from the input
@@ -63,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string def = "<default>";
-  const std::string value = ProfileFile::ReadStringFrom(file, lookup.section, lookup.key, def, codePage);
+  const std::string value =
+      ProfileFile::ReadStringFrom(file, lookup.section, lookup.key, def, codePage);
   if (value != def) {
     Require(corvale::fuzz::IsUtf8(value), "value is not valid UTF-8", value);
     Require(value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
