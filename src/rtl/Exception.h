@@ -29,11 +29,4 @@ class EArgumentOutOfRangeException : public Exception {
   const char* ClassName() const override { return "EArgumentOutOfRangeException"; }
 };
 
-// A movement argument that cannot be recorded (missing field, bad quantity).
-class EMovimentoNonValido : public Exception {
- public:
-  using Exception::Exception;
-  const char* ClassName() const override { return "EMovimentoNonValido"; }
-};
-
 }  // namespace corvale

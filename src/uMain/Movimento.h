@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "rtl/Exception.h"
+
 namespace corvale {
 
 struct Movimento {
@@ -18,6 +20,13 @@ struct Movimento {
   std::string colore;      // colour
   std::string tipoTaglia;  // size type code
   std::string taglia;      // size label
+};
+
+// A movement argument that cannot be recorded (missing field, bad quantity).
+class EMovimentoNonValido : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "EMovimentoNonValido"; }
 };
 
 }  // namespace corvale
