@@ -15,7 +15,7 @@ struct Conversion {
   char pad = 0;         // '-' (none), '_' (blanks), '0' (zeros), or 0 for the usual
   bool upper = false;   // '^'
   int width = -1;       // -1: the conversion's own width
-  char spec = 0;        // 0 when the pattern ends inside the conversion
+  char letter = 0;        // 0 when the pattern ends inside the conversion
   std::size_t end = 0;  // index just after the conversion
 };
 
@@ -35,7 +35,7 @@ Conversion ParseConversion(std::string_view p, std::size_t percent) {
   for (; j < p.size() && p[j] >= '0' && p[j] <= '9'; ++j)
     c.width = std::min(kMaxWidth, std::max(c.width, 0) * 10 + (p[j] - '0'));
   if (j < p.size() && (p[j] == 'E' || p[j] == 'O')) ++j;  // alternative forms: not used here
-  if (j < p.size()) c.spec = p[j++];
+  if (j < p.size()) c.letter = p[j++];
   c.end = j;
   return c;
 }
@@ -62,10 +62,10 @@ struct Field {
   char fill;
 };
 
-std::optional<Field> NumericField(char spec, const std::tm& t) {
+std::optional<Field> NumericField(char letter, const std::tm& t) {
   const long year = 1900L + t.tm_year;
   const int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
-  switch (spec) {
+  switch (letter) {
     case 'd':
       return Field{t.tm_mday, 2, '0'};
     case 'e':
@@ -97,8 +97,8 @@ std::optional<Field> NumericField(char spec, const std::tm& t) {
 
 // The fixed pattern a composite conversion stands for (as in the C locale),
 // or null.
-const char* CompositePattern(char spec) {
-  switch (spec) {
+const char* CompositePattern(char letter) {
+  switch (letter) {
     case 'T':
     case 'X':
       return "%H:%M:%S";
@@ -141,16 +141,16 @@ std::string Format(std::string_view p, const std::tm& t, const RegionalFormats& 
   Walk(
       p, [&](char ch) { out += ch; },
       [&](const Conversion& c, std::string_view text) {
-        if (std::optional<Field> field = NumericField(c.spec, t)) {
+        if (std::optional<Field> field = NumericField(c.letter, t)) {
           AppendNumber(out, *field, c);
-        } else if (const char* composite = CompositePattern(c.spec)) {
+        } else if (const char* composite = CompositePattern(c.letter)) {
           // Composites expand to fixed patterns: the recursion is one level deep.
           out += Format(composite, t, f);
-        } else if (c.spec == 'p' || c.spec == 'P') {
-          AppendMarker(out, marker, c.upper, c.spec == 'P');
-        } else if (c.spec == 'n' || c.spec == 't' || c.spec == '%') {
-          out += c.spec == 'n' ? '\n' : c.spec == 't' ? '\t' : '%';
-        } else if (c.spec == 0) {
+        } else if (c.letter == 'p' || c.letter == 'P') {
+          AppendMarker(out, marker, c.upper, c.letter == 'P');
+        } else if (c.letter == 'n' || c.letter == 't' || c.letter == '%') {
+          out += c.letter == 'n' ? '\n' : c.letter == 't' ? '\t' : '%';
+        } else if (c.letter == 0) {
           out += text;  // a pattern ending inside a conversion: kept as written
         } else {
           // Names of months and days and the like belong to the locale.
@@ -167,7 +167,7 @@ std::string ExpandR(std::string_view pattern, std::string_view ampm) {
   std::string out;
   Walk(
       pattern, [&](char ch) { out += ch; },
-      [&](const Conversion& c, std::string_view text) { out += c.spec == 'r' ? ampm : text; });
+      [&](const Conversion& c, std::string_view text) { out += c.letter == 'r' ? ampm : text; });
   return out;
 }
 
@@ -186,7 +186,7 @@ char DateSeparatorOf(std::string_view p) {
         if (afterFirst && !separator && !alnum && ch >= ' ' && ch < 0x7F) separator = ch;
       },
       [&](const Conversion& c, std::string_view) {
-        if (!afterFirst && (c.spec == 'D' || c.spec == 'F')) separator = c.spec == 'D' ? '/' : '-';
+        if (!afterFirst && (c.letter == 'D' || c.letter == 'F')) separator = c.letter == 'D' ? '/' : '-';
         afterFirst = true;
       });
   return separator.value_or('/');

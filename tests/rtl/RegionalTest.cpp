@@ -106,11 +106,11 @@ TEST(Regional, FormatsDatePatternsWithoutTheLocale) {
 class RealLocale : public ::testing::Test {
  protected:
   // Compiles `source` with `charset` and makes it the process locale, as
-  // main's setlocale would. Skips when the system lacks the locale's source;
-  // callers return when Loaded() is false.
+  // main's setlocale would. The sources come with the locales package, which
+  // the test command installs; callers return when Loaded() is false.
   void Use(const char* source, const char* charset) {
     const std::string sourcePath = std::string("/usr/share/i18n/locales/") + source;
-    if (access(sourcePath.c_str(), R_OK) != 0) GTEST_SKIP() << "no locale source " << sourcePath;
+    ASSERT_EQ(access(sourcePath.c_str(), R_OK), 0) << "no locale source " << sourcePath;
     const std::string name = std::string(source) + "." + charset;
     const std::string command = std::string("localedef -c -i ") + source + " -f " + charset + " '" +
                                 (dir_ / name) + "' >/dev/null 2>&1";

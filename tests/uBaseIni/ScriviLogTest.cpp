@@ -169,17 +169,37 @@ TEST(AppendLogLine, FailuresRaiseTheFileErrorAndLeaveNoFile) {
   }
 }
 
+// Folder rights do not bind root, so as root the append runs in a child that
+// has become the unprivileged user nobody.
 TEST(AppendLogLine, ReadOnlyFolderIsAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "folder rights do not bind root";
   TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
   const std::string folder = dir / "ro";
   ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
-  try {
-    AppendLogLine(folder + "/corvale.log", "riga");
-    ADD_FAILURE() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode(), 5);
-    EXPECT_EQ(e.Message(), "File access denied");
+  auto append = [&]() -> std::string {
+    try {
+      AppendLogLine(folder + "/corvale.log", "riga");
+      return "no error";
+    } catch (const EInOutError& e) {
+      return std::to_string(e.ErrorCode()) + " " + e.Message();
+    }
+  };
+  const std::string expected = "5 File access denied";
+  if (geteuid() != 0) {
+    EXPECT_EQ(append(), expected);
+  } else {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const uid_t nobody = 65534;
+      bool dropped = setgid(nobody) == 0 && setuid(nobody) == 0;
+      _exit(!dropped ? 2 : append() == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another outcome than \"" << expected
+                                      << "\", 2: could not become nobody";
   }
   EXPECT_FALSE(FileExists(folder + "/corvale.log"));
 }
