@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "rtl/Text.h"
+#include "rtl/Utf8.h"
 
 namespace corvale {
 namespace {
@@ -29,20 +30,9 @@ class Iconv final {
   iconv_t cd_;
 };
 
-// Length of the well-formed UTF-8 character at the start of `s`, or 1 when
-// the first byte does not start one (so a bad byte is skipped alone).
-std::size_t Utf8CharLength(std::string_view s) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  std::size_t n = b(0) < 0x80                    ? 1
-                  : b(0) >= 0xC2 && b(0) <= 0xDF ? 2
-                  : b(0) >= 0xE0 && b(0) <= 0xEF ? 3
-                  : b(0) >= 0xF0 && b(0) <= 0xF4 ? 4
-                                                 : 0;
-  if (n == 0 || n > s.size()) return 1;
-  for (std::size_t i = 1; i < n; ++i)
-    if ((b(i) & 0xC0) != 0x80) return 1;
-  return n;
-}
+// Bytes of the character at the start of `s`; 1 for a byte that starts none,
+// so that a bad byte is passed over alone.
+std::size_t Utf8CharLength(std::string_view s) { return std::max<std::size_t>(1, Utf8SequenceLength(s)); }
 
 // Width in bytes of one code unit of `codePage`: what is skipped at a unit
 // that does not decode, so UTF-16 and UTF-32 input stays aligned.
@@ -100,24 +90,6 @@ std::string Convert(iconv_t cd, std::string_view in, Skip skip, std::string_view
   return out;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string LocaleCodePage() { return nl_langinfo(CODESET); }
@@ -159,7 +131,7 @@ std::size_t Utf16Length(std::string_view utf8) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < utf8.size();) {
     std::size_t len = Utf8CharLength(utf8.substr(i));
-    n += len == 4 ? 2 : 1;
+    n += Utf16Units(len);
     i += len;
   }
   return n;

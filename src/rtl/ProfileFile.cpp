@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
 #include "rtl/CodePage.h"
 #include "rtl/FileDescriptor.h"
 #include "rtl/Text.h"
+#include "rtl/Utf8.h"
 
 namespace corvale {
 namespace {
@@ -31,21 +33,6 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-std::string Latin1ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char c : bytes) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xC0 | (b >> 6));
-      out += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
-  return out;
-}
-
 // The file's text as UTF-8: a byte-order mark decides the encoding, else the
 // code page of the locale does.
 std::string Decode(std::string_view bytes, const std::string& codePage) {
@@ -57,7 +44,8 @@ std::string Decode(std::string_view bytes, const std::string& codePage) {
   } else if (StartsWith(bytes, "\xEF\xBB\xBF")) {
     ToUtf8(bytes.substr(3), "UTF-8", text);
   } else if (!ToUtf8(bytes, codePage, text)) {
-    text = Latin1ToUtf8(bytes);
+    // A code page the system cannot convert: each byte as the character of its code.
+    ToUtf8(bytes, "ISO-8859-1", text);
   }
   return text;
 }
@@ -96,12 +84,6 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
   return std::nullopt;
 }
 
-// Byte length of the UTF-8 character that starts with `lead` (the text comes
-// from iconv, so it is well formed).
-std::size_t CharBytes(unsigned char lead) {
-  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
 // The value as the profile functions hand it over.
 std::string Finish(std::string_view v) {
   // The value travels as a NUL-terminated text, so a NUL in the file ends it.
@@ -111,10 +93,11 @@ std::string Finish(std::string_view v) {
   std::size_t units = 0;
   std::size_t i = 0;
   while (i < v.size()) {
-    std::size_t n = CharBytes(static_cast<unsigned char>(v[i]));
+    // The text comes from the converter, so every character is well formed.
+    std::size_t n = std::max<std::size_t>(1, Utf8SequenceLength(v.substr(i)));
     // A character outside the Basic Multilingual Plane takes two UTF-16
     // units; it is dropped whole rather than cut in two.
-    units += n == 4 ? 2 : 1;
+    units += Utf16Units(n);
     if (units > kMaxValueUnits || i + n > v.size()) break;
     i += n;
   }

@@ -1,9 +1,11 @@
 #include "uMain/Notifica.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "rtl/Regional.h"
 #include "rtl/Text.h"
+#include "rtl/Utf8.h"
 #include "uBaseIni/ScriviLog.h"
 #include "uBaseIni/uBaseIni.h"
 #include "uMain/ParametriPost.h"
@@ -17,11 +19,10 @@ namespace {
 // Advances `i` over `units` UTF-16 code units of a UTF-8 text.
 std::size_t AvantiUtf16(std::string_view s, std::size_t i, std::size_t units) {
   while (units > 0 && i < s.size()) {
-    unsigned char lead = static_cast<unsigned char>(s[i]);
-    std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (len == 4 && units == 1) break;  // half of a pair: stop on its first unit
-    units -= len == 4 ? 2 : 1;
-    i = std::min(s.size(), i + len);
+    std::size_t len = std::max<std::size_t>(1, Utf8SequenceLength(s.substr(i)));
+    if (Utf16Units(len) > units) break;  // half of a pair: stop on its first unit
+    units -= Utf16Units(len);
+    i += len;
   }
   return i;
 }

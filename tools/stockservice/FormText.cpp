@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "rtl/Utf8.h"
+
 namespace corvale::stockservice {
 namespace {
 
@@ -26,29 +28,6 @@ std::string DecodePiece(std::string_view s) {
     }
   }
   return out;
-}
-
-// Length of the valid UTF-8 sequence at the start of `s`, 0 when there is none.
-std::size_t Utf8Length(std::string_view s) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = b(0);
-  std::size_t n = 0;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-  }
-  if (n == 0 || s.size() < n || b(1) < low || b(1) > high) return 0;
-  for (std::size_t i = 2; i < n; ++i)
-    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
-  return n;
 }
 
 std::string Escaped(const char* format, unsigned value) {
@@ -82,7 +61,7 @@ std::string Printable(std::string_view bytes) {
       out += bytes[0];
     } else if (c < 0x80) {
       out += Escaped("\\x%02x", c);
-    } else if ((n = Utf8Length(bytes)) == 0) {
+    } else if ((n = Utf8SequenceLength(bytes)) == 0) {
       n = 1;
       out += Escaped("\\x%02x", c);
     } else if (c == 0xC2 && static_cast<unsigned char>(bytes[1]) < 0xA0) {
