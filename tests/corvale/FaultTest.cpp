@@ -23,9 +23,6 @@
 namespace corvale::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-const std::string kNoUrl = "LeggiDb - Manca l' Url del WebService da chiamare !!!";
-const std::string kN2Row = "N2|ABCDEFGHIJ04|C7|A9|K2|K2|L05|04|10";
 const std::string kConfirm = R"({"reqCode":"200"})";
 
 RunOptions Within(int timeoutMs, const std::string& cwd = "") {
@@ -132,12 +129,7 @@ TEST_F(FaultTest, SessionEndedDuringTheUpdateIsReported) {
   ASSERT_EQ(r.err.rfind("corvale: EUniError error ", 0), 0u) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   const std::string box = r.err.substr(9, r.err.size() - 10);
-  Lines log = install_.LogMessages();
-  ASSERT_EQ(log.size(), 8u);
-  EXPECT_EQ(log[5].rfind("LeggiDb - insert into tabdisponibile", 0), 0u) << log[5];
-  EXPECT_EQ(log[6], "LeggiDb - Comando rifiutato - " + box);
-  EXPECT_EQ(log[7], kNoUrl);
-  EXPECT_EQ(Disponibile(), Lines{kN2Row});
+  ExpectInsertRejected(box);
 }
 
 // Whatever the service does, every post ends within its bounds, a failed

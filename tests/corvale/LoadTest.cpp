@@ -18,7 +18,6 @@
 namespace corvale::test {
 namespace {
 
-using Lines = std::vector<std::string>;
 
 constexpr int kWorkers = 8;
 constexpr int kMovements = 1000;

@@ -12,9 +12,6 @@
 namespace corvale::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-const std::string kNoUrl = "LeggiDb - Manca l' Url del WebService da chiamare !!!";
-const std::string kN2Row = "N2|ABCDEFGHIJ04|C7|A9|K2|K2|L05|04|10";
 
 TEST_F(ShopTest, NewItemIsInsertedThenUpdatedForItsShopOnly) {
   RunResult r = Run("N1~ABCDEFGHIJ04~3~");
@@ -175,12 +172,7 @@ TEST_F(ShopTest, RejectedStatementIsReportedAndTheRunGoesOn) {
       "EUniError error new row for relation \"tabdisponibile\" violates check constraint "
       "\"qta_plausibile\"";
   EXPECT_EQ(r.err, "corvale: " + box + "\n");
-  Lines log = install_.LogMessages();
-  ASSERT_EQ(log.size(), 8u);
-  EXPECT_EQ(log[5].rfind("LeggiDb - insert into tabdisponibile", 0), 0u) << log[5];
-  EXPECT_EQ(log[6], "LeggiDb - Comando rifiutato - " + box);
-  EXPECT_EQ(log[7], kNoUrl);
-  EXPECT_EQ(Disponibile(), Lines{kN2Row});
+  ExpectInsertRejected(box);
 
   // An update rejected the same way leaves the row as it was.
   r = Run("N2~ABCDEFGHIJ04~995");

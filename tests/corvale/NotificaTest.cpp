@@ -12,8 +12,6 @@
 namespace corvale::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-const std::string kNoUrl = "LeggiDb - Manca l' Url del WebService da chiamare !!!";
 // Shop N3 has no tabneg row, so its code stands for the area.
 const std::string kBody =
     "warehouse_reference=N3&product_reference=C7&color_reference=K2&size=04&quantity=3";

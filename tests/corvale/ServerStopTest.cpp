@@ -15,8 +15,6 @@
 namespace corvale::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-const std::string kN2Row = "N2|ABCDEFGHIJ04|C7|A9|K2|K2|L05|04|10";
 
 RunOptions Within(int timeoutMs) {
   RunOptions options;

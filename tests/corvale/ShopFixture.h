@@ -10,6 +10,12 @@
 
 namespace corvale::test {
 
+using Lines = std::vector<std::string>;
+// The last line of a run that posts nothing.
+inline const std::string kNoUrl = "LeggiDb - Manca l' Url del WebService da chiamare !!!";
+// The row ShopTest starts with.
+inline const std::string kN2Row = "N2|ABCDEFGHIJ04|C7|A9|K2|K2|L05|04|10";
+
 class ShopTest : public ::testing::Test {
  protected:
   // Shops N1 (area "Nord") and N2 (area "  Sud  ", leading and trailing
@@ -47,6 +53,17 @@ class ShopTest : public ::testing::Test {
   }
   std::vector<std::string> Disponibile() const {
     return Rows("select * from tabdisponibile order by codicenegozio, barcode");
+  }
+
+  // The first run of this install was N1's new item, whose insert the
+  // database refused with `box`: logged, reported, and nothing written.
+  void ExpectInsertRejected(const std::string& box) const {
+    Lines log = install_.LogMessages();
+    ASSERT_EQ(log.size(), 8u);
+    EXPECT_EQ(log[5].rfind("LeggiDb - insert into tabdisponibile", 0), 0u) << log[5];
+    EXPECT_EQ(log[6], "LeggiDb - Comando rifiutato - " + box);
+    EXPECT_EQ(log[7], kNoUrl);
+    EXPECT_EQ(Disponibile(), Lines{kN2Row});
   }
 
   PgTestDb db_;
