@@ -7,13 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
 
 #include "http/PostFailure.h"
 #include "rtl/Text.h"
+#include "rtl/Wait.h"
 
 namespace corvale::http {
 namespace {
@@ -69,18 +69,12 @@ sockaddr_in Resolve(const std::string& host, int port) {
   return addr;
 }
 
-// Waits for `events` on `fd` for at most `timeoutMs`, across signals.
-// Returns false on time-out.
-bool WaitFor(int fd, short events, int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd p{fd, events, 0};
-    const int r = poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
-    if (r > 0) return true;
-    if (r == 0) return false;
-    if (errno != EINTR) ThrowSocketError(errno);
+// Waits for `events` on `fd` for at most `timeoutMs`; false on time-out.
+bool Ready(int fd, short events, int timeoutMs) {
+  try {
+    return WaitFor(fd, events, -1, DeadlineIn(timeoutMs)) == WaitResult::kReady;
+  } catch (const std::system_error& e) {
+    ThrowSocketError(e.code().value());
   }
 }
 
@@ -108,7 +102,7 @@ Socket Socket::Connect(const std::string& host, int port) {
 
 void Socket::SendAll(std::string_view bytes, int timeoutMs) {
   while (!bytes.empty()) {
-    if (!WaitFor(fd_.Get(), POLLOUT, timeoutMs)) throw PostFailure("Write timed out.");
+    if (!Ready(fd_.Get(), POLLOUT, timeoutMs)) throw PostFailure("Write timed out.");
     // MSG_NOSIGNAL: a peer that has gone must give an error, not SIGPIPE.
     const ssize_t n = send(fd_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
@@ -121,7 +115,7 @@ void Socket::SendAll(std::string_view bytes, int timeoutMs) {
 
 std::size_t Socket::Receive(char* buffer, std::size_t size, int timeoutMs) {
   for (;;) {
-    if (!WaitFor(fd_.Get(), POLLIN, timeoutMs)) throw PostFailure("Read timed out.");
+    if (!Ready(fd_.Get(), POLLIN, timeoutMs)) throw PostFailure("Read timed out.");
     const ssize_t n = recv(fd_.Get(), buffer, size, MSG_DONTWAIT);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) ThrowSocketError(errno);

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "rtl/Wait.h"
+
 namespace corvale::test {
 namespace {
 
@@ -82,17 +84,7 @@ int HttpPeer::Connections() const {
 }
 
 bool HttpPeer::Wait(int fd, short events, int ms) const {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd p[2] = {{fd, events, 0}, {stop_.Get(), POLLIN, 0}};
-    const int r = poll(p, 2, ms < 0 ? -1 : static_cast<int>(left > 0 ? left : 0));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0 || p[1].revents != 0) return false;
-    return true;
-  }
+  return WaitFor(fd, events, stop_.Get(), DeadlineIn(ms)) == WaitResult::kReady;
 }
 
 bool HttpPeer::SendAll(int fd, std::string_view bytes) const {
@@ -181,9 +173,8 @@ void HttpPeer::Handle(FileDescriptor connection, const PeerAction& action, std::
       // One byte at a time, each well within any read bound, never ending.
       if (SendAll(fd, action.bytes)) {
         while (SendAll(fd, "x")) {
-          Wait(stop_.Get(), 0, action.delayMs);
-          pollfd stopped{stop_.Get(), POLLIN, 0};
-          if (poll(&stopped, 1, 0) > 0) break;
+          if (WaitFor(-1, 0, stop_.Get(), DeadlineIn(action.delayMs)) == WaitResult::kStopped)
+            break;
         }
       }
       break;

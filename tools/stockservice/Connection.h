@@ -7,7 +7,7 @@
 
 #include "http/ByteSource.h"
 #include "rtl/FileDescriptor.h"
-#include "stockservice/Wait.h"
+#include "rtl/Wait.h"
 
 namespace corvale::stockservice {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "stockservice/Wait.h"
+#include "rtl/Wait.h"
 
 namespace corvale::stockservice {
 

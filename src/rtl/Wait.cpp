@@ -1,13 +1,11 @@
-#include "stockservice/Wait.h"
+#include "rtl/Wait.h"
 
 #include <poll.h>
 
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
-#include <string>
+#include <system_error>
 
-namespace corvale::stockservice {
+namespace corvale {
 
 WaitResult WaitFor(int fd, short events, int stopFd, Clock::time_point deadline) {
   for (;;) {
@@ -21,7 +19,7 @@ WaitResult WaitFor(int fd, short events, int stopFd, Clock::time_point deadline)
     const int r = poll(p, 2, timeoutMs);
     if (r < 0) {
       if (errno == EINTR) continue;
-      throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
+      throw std::system_error(errno, std::generic_category(), "poll");
     }
     if (p[0].revents != 0) return WaitResult::kStopped;
     if (r == 0) return WaitResult::kTimedOut;
@@ -29,4 +27,8 @@ WaitResult WaitFor(int fd, short events, int stopFd, Clock::time_point deadline)
   }
 }
 
-}  // namespace corvale::stockservice
+Clock::time_point DeadlineIn(int ms) {
+  return ms < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(ms);
+}
+
+}  // namespace corvale
