@@ -44,7 +44,7 @@ struct PostOptions {
                                           // service dripping bytes cannot hold the run
   int readTimeoutMs = 30000;              // longest wait for any byte of the reply (and
                                           // for the request to be taken)
-  std::size_t maxBodyBytes = 16u << 20;   // a larger 2xx body fails the post
+  std::size_t maxBodyBytes = 16u << 20;   // more 2xx body bytes received fail the post
   std::size_t maxHeaderBytes = 1u << 20;  // larger status and header lines in all fail it
 };
 

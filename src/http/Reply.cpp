@@ -52,8 +52,7 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
 
 class ReplyReader {
  public:
-  ReplyReader(ByteSource& source, const PostOptions& options)
-      : in_(source), options_(options) {}
+  ReplyReader(ByteSource& source, const PostOptions& options) : in_(source), options_(options) {}
 
   std::string Read() {
     Head head = ReadHead();
@@ -113,16 +112,15 @@ class ReplyReader {
     return head;
   }
 
-  // Reads the body into `body` (or drops it, when `discard`); false when it
-  // is longer than maxBodyBytes. A close of the connection ends the body.
+  // Reads the body into `body` (or drops it, when `discard`); false when more
+  // than maxBodyBytes of it arrive. A close of the connection ends the body.
+  // Only bytes received count against the limit: a length announced by
+  // Content-Length or a chunk size is a promise the service need not keep,
+  // and a short confirmation under a large one is still a confirmation.
   bool ReadBody(const Head& head, std::string& body, bool discard = false) {
     Sink sink{body, discard, options_.maxBodyBytes};
     if (ContainsNoCase(head.transferEncoding, "chunked")) return ReadChunked(sink);
-    if (head.contentLength) {
-      if (*head.contentLength > options_.maxBodyBytes) return false;
-      return ReadUpTo(sink, *head.contentLength);
-    }
-    return ReadUpTo(sink, UINT64_MAX);
+    return ReadUpTo(sink, head.contentLength.value_or(UINT64_MAX));
   }
 
   struct Sink {
@@ -154,7 +152,6 @@ class ReplyReader {
       if (!sizeLine) return true;
       const std::uint64_t size = ChunkSize(*sizeLine);
       if (size == 0) break;
-      if (sink.total + size > sink.limit) return false;
       if (!ReadUpTo(sink, size)) return false;
       // The CR LF that closes the chunk's data.
       if (!in_.ReadLine()) return true;
@@ -167,8 +164,8 @@ class ReplyReader {
   }
 
   // The hexadecimal size at the start of a chunk-size line; extensions after
-  // ";" are ignored. More digits than any allowed body needs read as a size
-  // that fails the limit, without overflowing.
+  // ";" are ignored. More digits than any body needs stop adding to the size,
+  // so it cannot overflow; the limit applies to the bytes that follow.
   static std::uint64_t ChunkSize(std::string_view line) {
     const std::string digits = Trim(line.substr(0, line.find(';')));
     if (digits.empty()) throw PostFailure("Invalid chunk size in reply.");

@@ -38,6 +38,9 @@ TEST(Reply, Shapes) {
   const Case cases[] = {
       {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA", "hello"},
       {"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nshort", "short"},
+      // A confirmation whose Content-Length is beyond the 16 MiB limit.
+      {"HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\n{\"reqCode\":\"200\"}",
+       "{\"reqCode\":\"200\"}"},
       {"HTTP/1.1 200 OK\r\nContent-Length: nonsense\r\n\r\nto the end", "to the end"},
       {"HTTP/1.0 200 OK\r\n\r\n{\"reqCode\":\"200\"}\r\nmore", "{\"reqCode\":\"200\"}\r\nmore"},
       {"HTTP/1.1 201 Created\r\ncontent-length: 2\r\n\r\nok", "ok"},
@@ -116,11 +119,16 @@ TEST(Reply, Failures) {
        "Max line length exceeded."},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
        "Invalid chunk size in reply."},
-      {"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n", "Response body too large.", small},
+      // Only bytes received count against the limit, whatever length was announced.
+      {"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n01234567890", "Response body too large.",
+       small},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 999999999999999999\r\n\r\n01234567890",
+       "Response body too large.", small},
       {"HTTP/1.1 200 OK\r\n\r\n01234567890", "Response body too large.", small},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n5\r\n67890\r\n0\r\n\r\n",
        "Response body too large.", small},
-      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFFFFFF\r\n",
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFFFFFF\r\n"
+       "01234567890",
        "Response body too large.", small},
       {"HTTP/1.1 200 OK\r\n" + std::string(20, 'X') + std::string(200, 'y') + "\r\n\r\n",
        "Response header too large.", small},
@@ -139,7 +147,16 @@ TEST(Reply, Limits) {
       {"HTTP/1.1 500 " + longest + "\r\n\r\n", "HTTP/1.1 500 " + longest + " - "},
       {"HTTP/1.1 500 " + longest + "\n\n", "HTTP/1.1 500 " + longest + " - "},
       {"HTTP/1.1 200 OK\r\n\r\n0123456789", "0123456789"},
-      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0000000000000000000a\r\n0123456789\r\n0\r\n\r\n",
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+       "chunked\r\n\r\n0000000000000000000a\r\n0123456789\r\n0\r\n\r\n",
+       "0123456789"},
+      // An announced length beyond the limit is no body yet: a connection that
+      // closes sooner ends the body, and a body within the limit is the reply.
+      {"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n", ""},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n0123456789", "0123456789"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 999999999999999999\r\n\r\nok", "ok"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFFFFFF\r\nok", "ok"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n01234\r\nB\r\n56789",
        "0123456789"},
       {"HTTP/1.1 404 Not Found\r\n\r\n" + std::string(100, 'x'), "HTTP/1.1 404 Not Found - "},
       {"HTTP/1.1 404 Not Found\r\nContent-Length: 100000\r\n\r\nxx", "HTTP/1.1 404 Not Found - "},
