@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -8,13 +9,15 @@ namespace corvale::http {
 namespace {
 
 // The written port, or -1 when it is not a decimal number from 1 to 65535.
+// Leading zeros are no part of the number, however many are written.
 int PortNumber(std::string_view text) {
-  if (text.empty() || text.size() > 5) return -1;
-  int value = 0;
-  for (char c : text) {
+  if (text.empty()) return -1;
+  for (char c : text)
     if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
+  text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
+  if (text.size() > 5) return -1;
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
   return value >= 1 && value <= 65535 ? value : -1;
 }
 

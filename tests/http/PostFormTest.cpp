@@ -61,14 +61,19 @@ TEST(PostForm, SendsTheExactRequestAndReturnsTheBody) {
                 "\r\n" + kBody});
 }
 
-// "localhost" needs no look-up, and a scheme other than http is spoken as
-// http when the address names a port.
+// "localhost" needs no look-up, a scheme other than http is spoken as http
+// when the address names a port, and leading zeros do not change the port.
 TEST(PostForm, LocalhostAndOtherSchemeWithPort) {
-  for (const std::string hostPart : {"http://LocalHost", "foo://127.0.0.1"}) {
+  const struct {
+    const char* hostPart;
+    const char* zeros;
+  } cases[] = {{"http://LocalHost", ""}, {"foo://127.0.0.1", ""}, {"http://127.0.0.1", "000"}};
+  for (const auto [hostPart, zeros] : cases) {
     HttpPeer peer({PeerAction::Reply(OkReply("ok"))});
-    const std::string host = hostPart.substr(hostPart.find("://") + 3);
-    EXPECT_EQ(PostForm(hostPart + ":" + std::to_string(peer.Port()) + "/x", kLines), "ok")
-        << hostPart;
+    const std::string host = std::string(hostPart).substr(std::string(hostPart).find("://") + 3);
+    EXPECT_EQ(PostForm(hostPart + (":" + (zeros + std::to_string(peer.Port()))) + "/x", kLines),
+              "ok")
+        << hostPart << " " << zeros;
     ASSERT_EQ(peer.Connections(), 1) << hostPart;
     const std::string request = peer.Requests()[0];
     EXPECT_EQ(request.rfind("POST /x HTTP/1.0\r\n", 0), 0u) << hostPart;
@@ -166,6 +171,8 @@ TEST(PostForm, RefusedAddressesSendNothing) {
       {"ftp://127.0.0.1/stock", "Unknown Protocol"},
       {" http://127.0.0.1/stock", "Unknown Protocol"},
       {"http://127.0.0.1:http/stock", "Invalid port number."},
+      {"http://127.0.0.1:000000/stock", "Invalid port number."},
+      {"http://127.0.0.1:0065536/stock", "Invalid port number."},
   };
   for (const auto& c : cases) EXPECT_EQ(PostForm(c.address, kLines), c.text) << c.address;
   EXPECT_EQ(peer.Connections(), 0);
