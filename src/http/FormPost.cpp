@@ -26,7 +26,7 @@ std::string Post(const std::string& address, const std::vector<std::string>& lin
 
   // The connection closes when the post ends, whatever the reply's
   // Connection header says: the next post opens its own.
-  Socket socket = Socket::Connect(url.host, url.port);
+  Socket socket = Socket::Connect(url.host, url.port, options.connectTimeoutMs);
   socket.SendAll(head, options.readTimeoutMs);
   socket.SendAll(body, options.readTimeoutMs);
   SocketSource source(socket, options.readTimeoutMs, options.replyTimeoutMs);

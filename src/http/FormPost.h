@@ -41,6 +41,9 @@ std::string FormBody(const std::vector<std::string>& lines);
 std::string BuildRequest(const Url& url, std::string_view body);
 
 struct PostOptions {
+  int connectTimeoutMs = 21000;           // longest wait for the connection: what Windows'
+                                          // own stack allows by default, not the ~2 minutes
+                                          // of this system's retries for a silent host
   int replyTimeoutMs = 120000;            // longest wait for the whole reply, so that a
                                           // service dripping bytes cannot hold the run
   int readTimeoutMs = 30000;              // longest wait for any byte of the reply (and
@@ -52,8 +55,9 @@ struct PostOptions {
 // Posts `lines` as a form to `address` and returns the reply text: the
 // decoded body of a 2xx reply, "<status line> - " for any other status, or
 // the failure text ("Unknown Protocol", "Socket Error # 10061\r\nConnection
-// refused.", "Read timed out.", …), which never holds "reqCode". Never
-// throws and writes nothing to the run log.
+// refused.", "Socket Error # 10060\r\nConnection timed out.", "Read timed
+// out.", …), which never holds "reqCode". Never throws and writes nothing to
+// the run log.
 std::string PostForm(const std::string& address, const std::vector<std::string>& lines,
                      const PostOptions& options = {});
 

@@ -80,18 +80,19 @@ bool Ready(int fd, short events, int timeoutMs) {
 
 }  // namespace
 
-Socket Socket::Connect(const std::string& host, int port) {
+Socket Socket::Connect(const std::string& host, int port, int timeoutMs) {
   const sockaddr_in addr = Resolve(host, port);
-  FileDescriptor owned(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // Non-blocking, so that the wait for the connection is bounded here: a
+  // blocking connect to a host that drops the request waits through all of
+  // the system's retries. Sending and receiving wait with poll anyway.
+  FileDescriptor owned(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!owned.Valid()) ThrowSocketError(errno);
   const int fd = owned.Get();
   if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    // An interrupted blocking connect goes on in the background; wait for
-    // its outcome rather than starting a second attempt.
-    if (errno != EINTR) ThrowSocketError(errno);
-    pollfd p{fd, POLLOUT, 0};
-    while (poll(&p, 1, -1) < 0)
-      if (errno != EINTR) ThrowSocketError(errno);
+    // An interrupted connect goes on in the background like one in progress;
+    // wait for its outcome rather than starting a second attempt.
+    if (errno != EINPROGRESS && errno != EINTR) ThrowSocketError(errno);
+    if (!Ready(fd, POLLOUT, timeoutMs)) ThrowSocketError(ETIMEDOUT);
     int err = 0;
     socklen_t len = sizeof err;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) ThrowSocketError(errno);

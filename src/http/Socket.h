@@ -20,8 +20,10 @@ class Socket final {
  public:
   // Resolves `host` ("localhost" in any letter case is 127.0.0.1 without a
   // look-up; otherwise the system's first IPv4 address) and connects to
-  // `port`, waiting as long as the system allows.
-  static Socket Connect(const std::string& host, int port);
+  // `port`; fails with the time-out text (10060) when the connection is not
+  // made within `timeoutMs` (a negative `timeoutMs` waits as long as the
+  // system allows).
+  static Socket Connect(const std::string& host, int port, int timeoutMs);
 
   // Sends all of `bytes`; fails with "Write timed out." when the other side
   // takes none of them for `timeoutMs`.

@@ -27,7 +27,7 @@ const std::string k500 = "HTTP/1.1 500 Internal Server Error - ";
 
 // Sends `bytes` on a new connection and returns all the service answers.
 std::string RawExchange(int port, const std::string& bytes) {
-  http::Socket socket = http::Socket::Connect("127.0.0.1", port);
+  http::Socket socket = http::Socket::Connect("127.0.0.1", port, 5000);
   socket.SendAll(bytes, 5000);
   std::string answer;
   char buffer[4096];
@@ -123,14 +123,14 @@ TEST(StockService, RefusesWhatItCannotRead) {
 // even while a client holds its connection.
 TEST(StockService, NoClientHoldsIt) {
   ServiceProcess service({"--timeout", "1"});
-  http::Socket stalled = http::Socket::Connect("127.0.0.1", service.Port());
+  http::Socket stalled = http::Socket::Connect("127.0.0.1", service.Port(), 5000);
   stalled.SendAll("POST /stock HTTP/1.0\r\nContent-Length: 80\r\n\r\nwarehouse", 1000);
   EXPECT_EQ(http::PostForm(service.Url("/stock"), kFields), kConfirmed);
   EXPECT_NE(service.Out().find("dropped a connection: timed out waiting for the request\n"),
             std::string::npos)
       << service.Out();
 
-  http::Socket silent = http::Socket::Connect("127.0.0.1", service.Port());
+  http::Socket silent = http::Socket::Connect("127.0.0.1", service.Port(), 5000);
   EXPECT_EQ(service.Stop(SIGINT), 0);
   EXPECT_TRUE(service.Out().ends_with("stopped after 1 post\n")) << service.Out();
 }
