@@ -10,6 +10,7 @@
 #include "http/BodyText.h"
 #include "http/InputBuffer.h"
 #include "http/PostFailure.h"
+#include "rtl/Hex.h"
 #include "rtl/StrToInt.h"
 #include "rtl/Text.h"
 
@@ -171,11 +172,8 @@ class ReplyReader {
     if (digits.empty()) throw PostFailure("Invalid chunk size in reply.");
     std::uint64_t value = 0;
     for (char c : digits) {
-      int d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else throw PostFailure("Invalid chunk size in reply.");
+      const int d = HexDigit(c);
+      if (d < 0) throw PostFailure("Invalid chunk size in reply.");
       value = value < (std::uint64_t{1} << 48) ? value * 16 + static_cast<std::uint64_t>(d) : value;
     }
     return value;

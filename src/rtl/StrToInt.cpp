@@ -3,18 +3,9 @@
 #include <string>
 
 #include "rtl/Exception.h"
+#include "rtl/Hex.h"
 
 namespace corvale {
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::optional<std::int32_t> TryStrToInt(std::string_view s) {
   std::size_t i = 0;

@@ -1,0 +1,15 @@
+#pragma once
+// The value of one hexadecimal digit, shared by the numbers after "$" or "0x",
+// the chunk sizes of a reply and the "%" escapes of a form.
+
+namespace corvale {
+
+// 0 to 15 for "0"-"9", "a"-"f" and "A"-"F"; -1 for any other character.
+constexpr int HexDigit(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace corvale
