@@ -2,11 +2,10 @@
 
 #include <arpa/inet.h>
 #include <libpq-fe.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 
 #include "DtaMod/DbErrors.h"
+#include "rtl/ResolveIpv4.h"
 
 namespace corvale {
 namespace {
@@ -18,9 +17,6 @@ struct ConnCloser {
 };
 struct ResultClearer {
   void operator()(PGresult* r) const { PQclear(r); }
-};
-struct AddrInfoFreer {
-  void operator()(addrinfo* a) const { freeaddrinfo(a); }
 };
 using ConnPtr = std::unique_ptr<PGconn, ConnCloser>;
 using ResultPtr = std::unique_ptr<PGresult, ResultClearer>;
@@ -48,21 +44,15 @@ std::string OneLine(const char* text) {
 
 // The settings name the server as an IPv4 address or a host name; a name is
 // resolved here, to IPv4 only, so that the client library never tries IPv6.
-std::string ResolveIPv4(const std::string& server) {
-  in_addr numeric{};
-  if (inet_pton(AF_INET, server.c_str(), &numeric) == 1) return server;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  int rc = getaddrinfo(server.c_str(), nullptr, &hints, &found);
-  std::unique_ptr<addrinfo, AddrInfoFreer> owner(found);
-  if (rc != 0 || found == nullptr)
+std::string ServerAddress(const std::string& server) {
+  const Ipv4Lookup found = ResolveIpv4(server);
+  if (!found.address)
     throw EUniError("could not translate host name \"" + server +
-                    "\" to address: " + (rc != 0 ? gai_strerror(rc) : "no IPv4 address"));
+                    "\" to address: " + found.failure);
+  in_addr address{};
+  address.s_addr = *found.address;
   char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text,
-            sizeof text);
+  inet_ntop(AF_INET, &address, text, sizeof text);
   return text;
 }
 
@@ -116,7 +106,7 @@ PgConnection::~PgConnection() = default;
 void PgConnection::Open(const PgSettings& s) {
   Close();
   const std::string host = s.server.empty() ? "127.0.0.1" : s.server;
-  const std::string hostaddr = ResolveIPv4(host);
+  const std::string hostaddr = ServerAddress(host);
   // An empty database name means the one named like the user; naming it
   // here keeps PGDATABASE out of the choice.
   const std::string& database = s.database.empty() ? s.user : s.database;

@@ -1,18 +1,17 @@
 #include "http/Socket.h"
 
 #include <errno.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "http/PostFailure.h"
-#include "rtl/Text.h"
+#include "rtl/ResolveIpv4.h"
 #include "rtl/Wait.h"
 
 namespace corvale::http {
@@ -50,21 +49,12 @@ bool PlausibleHostName(const std::string& host) {
 }
 
 sockaddr_in Resolve(const std::string& host, int port) {
+  if (!PlausibleHostName(host)) ThrowHostNotFound();
+  const std::optional<std::uint32_t> found = ResolveIpv4(host).address;
+  if (!found) ThrowHostNotFound();
   sockaddr_in addr{};
-  if (SameTextAscii(host, "localhost")) {
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  } else {
-    if (!PlausibleHostName(host)) ThrowHostNotFound();
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-      ThrowHostNotFound();
-    std::memcpy(&addr, found->ai_addr, sizeof addr);
-    freeaddrinfo(found);
-  }
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = *found;
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   return addr;
 }
