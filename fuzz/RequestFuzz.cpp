@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Check.h"
-#include "http/FormPost.h"
+#include "http/FormBody.h"
+#include "http/Request.h"
+#include "http/Url.h"
 
 namespace {
 

@@ -2,10 +2,14 @@
 
 #include <exception>
 #include <new>
+#include <string_view>
 
+#include "http/FormBody.h"
 #include "http/PostFailure.h"
 #include "http/Reply.h"
+#include "http/Request.h"
 #include "http/Socket.h"
+#include "http/Url.h"
 #include "rtl/Text.h"
 
 namespace corvale::http {

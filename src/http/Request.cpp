@@ -1,8 +1,8 @@
+#include "http/Request.h"
+
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "http/FormPost.h"
 #include "http/SevenBit.h"
 #include "rtl/Text.h"
 
@@ -19,23 +19,6 @@ std::string HeaderText(std::string_view utf8) {
 }
 
 }  // namespace
-
-std::string FormBody(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  text = Trim(text);
-  std::string joined;
-  joined.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      joined += '&';
-      ++i;
-    } else {
-      joined += text[i];
-    }
-  }
-  return SevenBit(joined);
-}
 
 std::string BuildRequest(const Url& url, std::string_view body) {
   std::string host = url.host;

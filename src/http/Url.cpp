@@ -1,9 +1,9 @@
+#include "http/Url.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include "http/FormPost.h"
 
 namespace corvale::http {
 namespace {

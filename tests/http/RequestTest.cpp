@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "http/FormPost.h"
+#include "http/FormBody.h"
+#include "http/Request.h"
+#include "http/Url.h"
 
 namespace corvale::http {
 namespace {

@@ -1,0 +1,26 @@
+#pragma once
+// The service address as the post uses it.
+
+#include <string>
+#include <string_view>
+
+namespace corvale::http {
+
+// An address split the way the post uses it.
+struct Url {
+  std::string scheme;      // as written, e.g. "http"
+  std::string host;        // as written
+  int port = 80;           // 80 when the address names none, -1 when the written
+                           // port is not a decimal number from 1 to 65535 (leading
+                           // zeros are no part of the number)
+  bool portGiven = false;  // false also for "host:" with nothing after the colon
+  std::string target;      // path and query exactly as written, "/" when empty, no fragment
+};
+
+// Splits `address`: the scheme is what stands before the first "://"; a
+// user name and password before "@" are dropped; backslashes before the
+// query are taken as "/". Returns false when it has no "://" (nothing else is
+// checked here). Any input is safe.
+bool SplitUrl(std::string_view address, Url& out);
+
+}  // namespace corvale::http
