@@ -16,12 +16,11 @@ namespace {
 
 using corvale::fuzz::Require;
 
-// The value of a plain decimal text (leading characters of code 32 or less,
-// an optional sign, one or more digits), kept exact up to beyond the 32-bit
+// The value of a plain decimal text (leading blanks, an optional sign, one or more digits), kept exact up to beyond the 32-bit
 // range; false when the text is not of that form.
 bool PlainDecimal(std::string_view s, std::int64_t& value) {
   std::size_t i = 0;
-  while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
+  while (i < s.size() && s[i] == ' ') ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   if (i == s.size()) return false;

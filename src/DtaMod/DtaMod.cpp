@@ -22,18 +22,16 @@ TDataMod::TDataMod() : conn_(std::make_unique<Connection>()) {}
 
 TDataMod::~TDataMod() = default;
 
-bool TDataMod::DbConnect() {
+void TDataMod::DbConnect() {
   Disconnect();
   conn_->settings = PgSettings{uBaseIni::Ip, uBaseIni::NomeDb, uBaseIni::Utente,
                                uBaseIni::Password};
   conn_->pg.Open(conn_->settings);
-  return IsDbConnect();
 }
 
 void TDataMod::Disconnect() {
   // The results open on the connection go with it.
   SqlQry.Close();
-  SqlQry1.Close();
   conn_->pg.Close();
 }
 
@@ -48,11 +46,6 @@ void TDataMod::DbQry(TQuery*& qryField, const Statement& sSQL) {
   SqlQry.Close();
   Open(SqlQry, sSQL);
   qryField = &SqlQry;
-}
-
-void TDataMod::DbQry1(TQuery*& qryField, const Statement& sSQL) {
-  Open(SqlQry1, sSQL);
-  qryField = &SqlQry1;
 }
 
 std::optional<std::string> TDataMod::DbExec(const Statement& sComando) {

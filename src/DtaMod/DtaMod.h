@@ -1,7 +1,8 @@
 #pragma once
 // The data module: the program's only door to the shop database. One
-// connection, one query object for reading (SqlQry) and statement execution.
-// The client library stays inside DtaMod.cpp.
+// connection, one query object for reading (SqlQry) and statement execution,
+// and the short transaction of the availability change. The client library
+// stays inside PgConnection.cpp. Destroying the module closes the connection.
 
 #include <memory>
 #include <optional>
@@ -45,7 +46,6 @@ class TQuery {
   // Zero-based, in select order; throws EArgumentOutOfRangeException.
   TField Fields(int index) const;
   void Close();
-  bool Active() const { return active_; }
 
  private:
   friend class TDataMod;
@@ -56,7 +56,6 @@ class TQuery {
   TField FieldAt(std::size_t index) const;
 
   std::string component_;
-  bool active_ = false;
   std::vector<std::string> names_;
   std::vector<Row> rows_;
 };
@@ -69,9 +68,10 @@ class TDataMod {
   TDataMod& operator=(const TDataMod&) = delete;
 
   // Closes any connection and opens a new one with the settings Ip, NomeDb,
-  // Utente and Password (port 5432, 15 s connect time-out). Returns true, or
-  // throws EUniError with the driver's or server's message (never the password).
-  bool DbConnect();
+  // Utente and Password (port 5432, 15 s connect time-out), and nothing from
+  // the environment. Throws EUniError with the driver's or server's message
+  // (never the password).
+  void DbConnect();
   // Closes the connection (rolling back an open transaction); no-op when closed.
   void Disconnect();
   bool IsDbConnect() const;
@@ -80,8 +80,6 @@ class TDataMod {
   // The previous result of SqlQry is closed first. Throws EUniError; then
   // `qryField` is unchanged. A closed connection is opened first.
   void DbQry(TQuery*& qryField, const Statement& sSQL);
-  // As DbQry, on the second query object SqlQry1.
-  void DbQry1(TQuery*& qryField, const Statement& sSQL);
 
   // Executes a statement. A rejection is shown as the statement box on
   // standard error ("<title>: EUniError error <message>") and swallowed; the
@@ -105,7 +103,6 @@ class TDataMod {
   struct Connection;
   std::unique_ptr<Connection> conn_;
   TQuery SqlQry{"SqlQry"};
-  TQuery SqlQry1{"SqlQry1"};
   bool rejected_ = false;
 };
 

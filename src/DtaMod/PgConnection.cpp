@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include "DtaMod/DbErrors.h"
+#include "rtl/Process.h"
 #include "rtl/ResolveIpv4.h"
 
 namespace corvale {
@@ -105,6 +106,14 @@ PgConnection::~PgConnection() = default;
 
 void PgConnection::Open(const PgSettings& s) {
   Close();
+  // Only the settings decide the connection: the client library would take
+  // every option not given here from a PG* variable (PGPASSWORD for an empty
+  // password, PGOPTIONS, PGSERVICE, PGTZ and the like).
+  RemoveEnvironmentVariables("PG");
+  // Nor from a password file: with an empty password the library would look
+  // in ~/.pgpass. A name below the program file cannot exist (the file is no
+  // folder), so the lookup finds nothing, quietly.
+  const std::string noPasswordFile = ExePath() + kPathSeparator + "no-password-file";
   const std::string host = s.server.empty() ? "127.0.0.1" : s.server;
   const std::string hostaddr = ServerAddress(host);
   // An empty database name means the one named like the user; naming it
@@ -121,10 +130,12 @@ void PgConnection::Open(const PgSettings& s) {
                         "gssencmode",
                         "client_encoding",
                         "fallback_application_name",
+                        "passfile",
                         nullptr};
   const char* values[] = {host.c_str(),   hostaddr.c_str(),   "5432",    database.c_str(),
                           s.user.c_str(), s.password.c_str(), "15",      "disable",
-                          "disable",      "UTF8",             "corvale", nullptr};
+                          "disable",      "UTF8",             "corvale", noPasswordFile.c_str(),
+                          nullptr};
   // expand_dbname 0: a database name holding "=" stays a name, never
   // becomes connection options.
   ConnPtr conn(PQconnectdbParams(keys, values, 0));

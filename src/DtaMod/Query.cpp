@@ -60,7 +60,6 @@ TField TQuery::Fields(int index) const {
 }
 
 void TQuery::Close() {
-  active_ = false;
   names_.clear();
   rows_.clear();
 }
@@ -68,7 +67,6 @@ void TQuery::Close() {
 void TQuery::Load(const std::vector<std::string>& columns, std::vector<Row> rows) {
   names_ = FieldNames(columns);
   rows_ = std::move(rows);
-  active_ = true;
 }
 
 }  // namespace corvale

@@ -4,9 +4,9 @@
 
 namespace corvale {
 
-Statement& Statement::Sql(std::string_view text) {
-  paramText_ += text;
-  displayText_ += text;
+Statement& Statement::Sql(SqlText text) {
+  paramText_ += text.View();
+  displayText_ += text.View();
   return *this;
 }
 

@@ -17,15 +17,25 @@
 
 namespace corvale {
 
+// Fixed SQL text. Only a constant (a string literal) converts to it, so no
+// value read at run time can become part of what a statement does:
+// Statement("... = '" + shop + "'") does not compile.
+class SqlText {
+ public:
+  consteval SqlText(const char* text) : text_(text) {}  // NOLINT: implicit on purpose
+  std::string_view View() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
 class Statement {
  public:
   Statement() = default;
-  // A statement of fixed text only.
-  Statement(std::string_view sql) { Sql(sql); }  // NOLINT: implicit on purpose
-  Statement(const char* sql) : Statement(std::string_view(sql)) {}  // NOLINT
-  Statement(const std::string& sql) : Statement(std::string_view(sql)) {}  // NOLINT
+  // A statement that starts with fixed text.
+  Statement(SqlText sql) { Sql(sql); }  // NOLINT: implicit on purpose
 
-  Statement& Sql(std::string_view text);
+  Statement& Sql(SqlText text);
   Statement& Text(std::string_view value);
   Statement& Number(std::string_view value);
 

@@ -1,7 +1,9 @@
 // corvale: records one stock movement of a shop, given as the first argument
 // "shop~barcode~quantity", and ends. Exit status: 0 the run completed (or
-// there was nothing to run), 1 an error ended the run, 2 the run completed
-// but a statement was rejected by the database.
+// there was nothing to run), 1 an error ended the run before anything of the
+// movement was written, 2 the run completed but a statement was rejected by
+// the database, 3 the availability change was committed and then an error
+// ended the run.
 
 #include <clocale>
 #include <cstdio>
@@ -9,10 +11,11 @@
 #include <vector>
 
 #include "DtaMod/DtaMod.h"
-#include "rtl/CodePage.h"
+#include "rtl/CommandLine.h"
 #include "rtl/Exception.h"
 #include "rtl/InOutError.h"
 #include "rtl/MessageBox.h"
+#include "rtl/Process.h"
 #include "uBaseIni/ScriviLog.h"
 #include "uMain/FrmCorvale.h"
 
@@ -21,6 +24,7 @@ namespace {
 constexpr int kCompletato = 0;
 constexpr int kErrore = 1;
 constexpr int kComandoRifiutato = 2;
+constexpr int kErroreDopoRegistrazione = 3;
 
 const char kUso[] =
     "Usage: corvale SHOP~BARCODE~QUANTITY[~]\n"
@@ -30,15 +34,20 @@ const char kUso[] =
     "movement to the stock web service. Settings are read from Corvale.ini beside\n"
     "the program; every step is appended to corvale.log in the current directory.\n"
     "\n"
-    "Exit status: 0 done (or no movement given), 1 an error ended the run,\n"
-    "2 done, but the database rejected a statement (see standard error and the log).\n"
+    "Exit status:\n"
+    "  0  done (or no movement given)\n"
+    "  1  an error ended the run before anything of the movement was written:\n"
+    "     the movement may be given again\n"
+    "  2  done, but the database rejected a statement (see standard error and the log)\n"
+    "  3  the movement was recorded, then an error ended the run (its report to the\n"
+    "     web service or its error record may be missing): do not give it again\n"
     "\n"
     "  -h, --help     show this text\n"
     "      --version  show the version\n";
 
 // An error that ended the run: the error box on standard error, and a line
 // in the run log so the log shows every run that did not complete.
-int Errore(const std::string& messaggio, bool scriviNelLog) {
+void Errore(const std::string& messaggio, bool scriviNelLog) {
   corvale::ShowMessage(corvale::ErrorBoxText(messaggio));
   if (scriviNelLog) {
     try {
@@ -48,22 +57,17 @@ int Errore(const std::string& messaggio, bool scriviNelLog) {
       // since then has nothing to add.
     }
   }
-  return kErrore;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  corvale::PrepareStandardStreams();
+  corvale::ExePath();  // the program file's name as started, whatever happens to it later
   std::setlocale(LC_ALL, "");
-  const std::string codePage = corvale::LocaleCodePage();
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    std::string testo;
-    if (!corvale::ToUtf8(argv[i], codePage, testo)) testo = argv[i];
-    args.push_back(testo);
-  }
+  const std::vector<corvale::Argument> args = corvale::CommandLineArguments(argc, argv);
 
-  const std::string primo = corvale::TFrmCorvale::PrimoArgomento(args);
+  const std::string primo = corvale::TFrmCorvale::PrimoArgomento(args).text;
   if (primo == "--help" || primo == "-h") {
     std::fputs(kUso, stdout);
     return kCompletato;
@@ -73,17 +77,18 @@ int main(int argc, char** argv) {
     return kCompletato;
   }
 
+  corvale::TFrmCorvale FrmCorvale;
   try {
-    corvale::TFrmCorvale FrmCorvale;
     FrmCorvale.FormCreate();
     corvale::TDataMod DataMod;
     FrmCorvale.Timer1Timer(args, DataMod);
     return DataMod.StatementRejected() ? kComandoRifiutato : kCompletato;
   } catch (const corvale::EInOutError& e) {
-    return Errore(e.Message(), false);
+    Errore(e.Message(), false);
   } catch (const corvale::Exception& e) {
-    return Errore(e.Message(), true);
+    Errore(e.Message(), true);
   } catch (const std::exception& e) {
-    return Errore(e.what(), true);
+    Errore(e.what(), true);
   }
+  return FrmCorvale.MovimentoRegistrato() ? kErroreDopoRegistrazione : kErrore;
 }

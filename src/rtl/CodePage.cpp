@@ -127,6 +127,22 @@ bool ToUtf8(std::string_view bytes, const std::string& codePage, std::string& ou
   return true;
 }
 
+bool IsTextIn(std::string_view bytes, const std::string& codePage) {
+  Iconv cd("UTF-32LE", codePage);
+  if (!cd.Ok()) return false;
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  char buf[1024];
+  while (inLeft > 0) {
+    char* out = buf;
+    std::size_t outLeft = sizeof buf;
+    if (iconv(cd.Get(), &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) &&
+        errno != E2BIG)
+      return false;  // EILSEQ or EINVAL: not text, or cut off inside a character
+  }
+  return true;
+}
+
 std::size_t Utf16Length(std::string_view utf8) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < utf8.size();) {

@@ -17,6 +17,11 @@ std::string FromUtf8(std::string_view utf8, const std::string& codePage);
 // Returns false (and leaves `out` untouched) when iconv does not know `codePage`.
 bool ToUtf8(std::string_view bytes, const std::string& codePage, std::string& out);
 
+// True when all of `bytes` is text in `codePage`: no byte sequence that does
+// not decode and none cut off at the end. False too when iconv does not
+// know `codePage`.
+bool IsTextIn(std::string_view bytes, const std::string& codePage);
+
 // Number of UTF-16 code units a UTF-8 text takes (characters outside the
 // Basic Multilingual Plane count two).
 std::size_t Utf16Length(std::string_view utf8);

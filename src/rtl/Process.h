@@ -1,14 +1,23 @@
 #pragma once
-// Facts about the running program taken from the operating system.
+// Facts about the running program taken from the operating system, and the
+// standard streams it was started with.
 
 #include <string>
 
 namespace corvale {
 
-// Full path of the running program file (/proc/self/exe), symbolic links resolved.
+// The separator of folder names in a path ("/").
+extern const char kPathSeparator;
+
+// Full path of the running program file, symbolic links resolved, as it was
+// at the first call: a program file replaced while the run goes on (a package
+// upgrade) keeps its name, never the kernel's " (deleted)" mark. The frame
+// calls it first thing, so the name is that of the start.
 std::string ExePath();
-// The folder of ExePath(), without a trailing "/".
+// The folder of ExePath(), without a trailing separator.
 std::string ExeDir();
+// The name of a file without its folder.
+std::string FileNameOf(const std::string& path);
 // The caption of every message: the program's file name without its folder,
 // cut at its first full stop, every character after the first in lower case
 // (CORVALE.EXE gives "Corvale").
@@ -16,5 +25,20 @@ std::string AppTitle();
 std::string AppTitleFrom(const std::string& exePath);
 // The process's current directory.
 std::string CurrentDir();
+
+// Removes from the process environment every variable whose name starts
+// with `prefix` (case matters), so that no library reads it later.
+void RemoveEnvironmentVariables(const std::string& prefix);
+
+// Makes the standard streams safe to use for the whole run: descriptors 0 to
+// 2 that the starter left closed are opened on the null device (so no
+// database or web socket takes their numbers and receives a message meant
+// for standard error), and a reader that went away makes a write fail
+// instead of ending the process. Call before anything opens a file.
+void PrepareStandardStreams();
+
+// Writes `text` to standard error in one piece where the system allows it;
+// a failure is ignored: nobody reading standard error never changes a run.
+void WriteStandardError(const std::string& text);
 
 }  // namespace corvale

@@ -66,15 +66,15 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
 
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
-      std::size_t close = line.rfind(']');
-      if (close != std::string_view::npos && close > 0) {
-        // Only the first section of the name counts: a later one of the
-        // same name is never looked into.
-        if (inSection) return std::nullopt;
-        inSection = SameTextAscii(TrimBlanks(line.substr(1, close - 1)), section);
-        continue;
-      }
-      // Without its closing bracket the line is not a section header.
+      // The name ends at the first "]"; a line without one is a header all
+      // the same, named by the rest of the line.
+      std::size_t close = line.find(']');
+      std::string_view name = close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1);
+      // Only the first section of the name counts: a later one of the same
+      // name is never looked into.
+      if (inSection) return std::nullopt;
+      inSection = SameTextAscii(TrimBlanks(name), section);
+      continue;
     }
     if (!inSection) continue;
     std::size_t eq = line.find('=');

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "rtl/CodePage.h"
+
 namespace corvale {
 namespace {
 
@@ -53,6 +55,13 @@ void Walk(std::string_view p, Literal literal, Conv conversion) {
     conversion(c, p.substr(i, c.end - i));
     i = c.end;
   }
+}
+
+// A text of the locale (a pattern, a marker, a month name) in UTF-8: the
+// locale gives it in its own code page, which need not be UTF-8.
+std::string FromLocaleText(const std::string& text) {
+  std::string utf8;
+  return ToUtf8(text, LocaleCodePage(), utf8) ? utf8 : text;
 }
 
 // A number with the usual width and fill of its conversion.
@@ -156,7 +165,7 @@ std::string Format(std::string_view p, const std::tm& t, const RegionalFormats& 
           // Names of months and days and the like belong to the locale.
           std::string one(text);
           char buf[256];
-          out.append(buf, std::strftime(buf, sizeof buf, one.c_str(), &t));
+          out += FromLocaleText(std::string(buf, std::strftime(buf, sizeof buf, one.c_str(), &t)));
         }
       });
   return out;
@@ -194,17 +203,17 @@ char DateSeparatorOf(std::string_view p) {
 
 RegionalFormats RegionalFormats::FromLocale() {
   RegionalFormats f;
-  std::string dateFormat = nl_langinfo(D_FMT);
-  std::string timeFormat = nl_langinfo(T_FMT);
-  std::string ampmFormat = nl_langinfo(T_FMT_AMPM);
+  std::string dateFormat = FromLocaleText(nl_langinfo(D_FMT));
+  std::string timeFormat = FromLocaleText(nl_langinfo(T_FMT));
+  std::string ampmFormat = FromLocaleText(nl_langinfo(T_FMT_AMPM));
   if (ampmFormat.empty()) ampmFormat = "%I:%M:%S %p";
   if (!dateFormat.empty()) {
     f.shortDateFormat = dateFormat;
     f.dateSeparator = DateSeparatorOf(dateFormat);
   }
   if (!timeFormat.empty()) f.longTimeFormat = ExpandR(timeFormat, ampmFormat);
-  f.amPm[0] = nl_langinfo(AM_STR);
-  f.amPm[1] = nl_langinfo(PM_STR);
+  f.amPm[0] = FromLocaleText(nl_langinfo(AM_STR));
+  f.amPm[1] = FromLocaleText(nl_langinfo(PM_STR));
   return f;
 }
 

@@ -24,7 +24,8 @@ struct RegionalFormats {
   // The patterns of the process locale, or of the calling thread's locale
   // when uselocale set one (call after setlocale): the separator of D_FMT,
   // D_FMT as short date, T_FMT as long time with "%r" replaced by
-  // T_FMT_AMPM, and AM_STR/PM_STR.
+  // T_FMT_AMPM, and AM_STR/PM_STR, each turned from the locale's code page
+  // into UTF-8.
   static RegionalFormats FromLocale();
 };
 

@@ -9,7 +9,7 @@ namespace corvale {
 
 std::optional<std::int32_t> TryStrToInt(std::string_view s) {
   std::size_t i = 0;
-  while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
+  while (i < s.size() && s[i] == ' ') ++i;  // blanks only: a tab or control character is no number
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
 

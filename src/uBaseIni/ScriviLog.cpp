@@ -21,8 +21,7 @@ const FormatoLog& Formato() {
 }  // namespace
 
 std::string LogFileName(const std::string& exePath) {
-  std::size_t slash = exePath.rfind('/');
-  std::string name = slash == std::string::npos ? exePath : exePath.substr(slash + 1);
+  std::string name = FileNameOf(exePath);
   std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   return name + ".log";
@@ -41,7 +40,7 @@ std::string FormatLogLine(const std::tm& when, const RegionalFormats& formats,
 void ScriviLog(const std::string& message) {
   const std::string name = LogFileName(ExePath());
   const std::string dir = CurrentDir();
-  const std::string fullName = dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+  const std::string fullName = dir.empty() || dir.back() == kPathSeparator ? dir + name : dir + kPathSeparator + name;
 
   std::time_t now = std::time(nullptr);
   std::tm when{};

@@ -23,7 +23,7 @@ constexpr std::int32_t kMaxRetryPredefinito = 3;
 }  // namespace
 
 void LeggiIni(const std::string& nome) {
-  LeggiIniDa(ExeDir() + "/" + (nome.empty() ? std::string(kNomeIni) : nome));
+  LeggiIniDa(ExeDir() + kPathSeparator + (nome.empty() ? std::string(kNomeIni) : nome));
 }
 
 void LeggiIniDa(const std::string& percorso) {

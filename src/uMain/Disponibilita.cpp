@@ -46,7 +46,8 @@ Statement Inserimento(const Movimento& m) {
 
 }  // namespace
 
-void AggiornaDisponibilita(TDataMod& dataMod, const Movimento& m) {
+void AggiornaDisponibilita(TDataMod& dataMod, const Movimento& m,
+                           const std::function<void()>& registrato) {
   TransazioneAperta transazione(dataMod);
   TQuery* qry = nullptr;
   // Held until commit or rollback: a second run for the same shop and barcode
@@ -62,10 +63,12 @@ void AggiornaDisponibilita(TDataMod& dataMod, const Movimento& m) {
                          .Text(m.negozio));
   Statement comando = qry->RecordCount() >= 1 ? Aggiornamento(m) : Inserimento(m);
   std::optional<std::string> rifiuto = dataMod.DbExec(comando);
-  if (rifiuto)
+  if (rifiuto) {
     dataMod.CancellaTransazione();
-  else
+  } else {
     dataMod.FineTransazione();
+    registrato();
+  }
   ScriviLog("LeggiDb - " + comando.DisplayText());
   if (rifiuto) ScriviLog("LeggiDb - Comando rifiutato - " + *rifiuto);
   qry->Close();

@@ -1,6 +1,7 @@
 #include "uMain/FrmCorvale.h"
 
 #include "http/FormPost.h"
+#include "rtl/CodePage.h"
 #include "rtl/Exception.h"
 #include "rtl/Text.h"
 #include "uBaseIni/ScriviLog.h"
@@ -16,34 +17,36 @@ namespace corvale {
 
 void TFrmCorvale::FormCreate() { uBaseIni::LeggiIni(""); }
 
-std::string TFrmCorvale::PrimoArgomento(const std::vector<std::string>& args) {
-  for (const std::string& a : args)
-    if (!a.empty()) return a;
+Argument TFrmCorvale::PrimoArgomento(const std::vector<Argument>& args) {
+  for (const Argument& a : args)
+    if (!a.text.empty()) return a;
   return {};
 }
 
-void TFrmCorvale::Timer1Timer(const std::vector<std::string>& args, TDataMod& DataMod) {
-  std::string argomento = PrimoArgomento(args);
-  if (!Trim(argomento).empty()) LeggiDb(argomento, DataMod);
+void TFrmCorvale::Timer1Timer(const std::vector<Argument>& args, TDataMod& DataMod) {
+  Argument argomento = PrimoArgomento(args);
+  argomentoLeggibile_ = argomento.valid;
+  if (!Trim(argomento.text).empty()) LeggiDb(argomento.text, DataMod);
 }
 
-std::string TFrmCorvale::LeggiDb(const std::string& Value, TDataMod& DataMod) {
+void TFrmCorvale::LeggiDb(const std::string& Value, TDataMod& DataMod) {
   DataMod.Disconnect();
-  if (!DataMod.DbConnect()) {
-    ScriviLog("LeggiDb - Non connesso al Db");
-    return "LeggiDb - Non connesso al Db";
-  }
+  DataMod.DbConnect();
   ScriviLog("LeggiDb - Parametri - " + Value);
 
+  // Nothing may be written for a movement that cannot be recorded whole, nor
+  // under a shop or barcode that nobody gave (bytes the locale cannot read).
   TStringArray campi = Split(Value, "~");
-  if (campi.size() < 3 || !QuantitaValida(campi[2])) {
-    // Nothing may be written for a movement that cannot be recorded whole.
+  std::string difetto;
+  if (!argomentoLeggibile_)
+    difetto = "il testo non e' leggibile nella codifica " + LocaleCodePage();
+  else if (campi.size() < 3)
+    difetto = "servono codice negozio, barcode e quantita";
+  else if (!QuantitaValida(campi[2]))
+    difetto = "la quantita '" + campi[2] + "' non e' un numero";
+  if (!difetto.empty()) {
     ScriviLog("LeggiDb - Movimento non valido - " + Value);
-    throw EMovimentoNonValido(campi.size() < 3
-                                  ? "Movimento non valido - " + Value +
-                                        ": servono codice negozio, barcode e quantita"
-                                  : "Movimento non valido - " + Value + ": la quantita '" +
-                                        campi[2] + "' non e' un numero");
+    throw EMovimentoNonValido("Movimento non valido - " + Value + ": " + difetto);
   }
   Movimento m;
   m.negozio = campi[0];
@@ -53,15 +56,14 @@ std::string TFrmCorvale::LeggiDb(const std::string& Value, TDataMod& DataMod) {
 
   // Without a size type the movement stops here; the connection is closed
   // when the program ends.
-  if (!RisolviArticolo(DataMod, m)) return {};
+  if (!RisolviArticolo(DataMod, m)) return;
   RisolviTaglia(DataMod, m);
-  AggiornaDisponibilita(DataMod, m);
+  AggiornaDisponibilita(DataMod, m, [this] { registrato_ = true; });
   if (DaNotificare(DataMod, m)) {
     CreaParametriPost(m);
     ConsegnaPost(DataMod, m, [this] { return FaiPost(); });
   }
   DataMod.Disconnect();
-  return {};
 }
 
 std::string TFrmCorvale::FaiPost() { return http::PostForm(uBaseIni::Url, *ParametriPost); }

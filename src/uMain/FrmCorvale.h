@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DtaMod/DtaMod.h"
-#include "uMain/Movimento.h"
+#include "rtl/CommandLine.h"
 
 namespace corvale {
 
@@ -18,21 +18,30 @@ class TFrmCorvale {
   // The single run: takes the first argument that is not exactly empty
   // (`args` excludes the program name) and, unless it is blank, records the
   // movement through LeggiDb. Errors escape to the caller, which reports them.
-  void Timer1Timer(const std::vector<std::string>& args, TDataMod& DataMod);
+  void Timer1Timer(const std::vector<Argument>& args, TDataMod& DataMod);
 
-  // Records one movement "shop~barcode~quantity[~…]" from end to end.
-  // Returns "LeggiDb - Non connesso al Db" when the database cannot be
-  // connected and "" otherwise. Throws what a stage throws; an argument
-  // without three fields or with a quantity that is not a number throws
+  // Records one movement "shop~barcode~quantity[~…]" from end to end and
+  // closes the connection, which stays open only when the run stops early
+  // (an item without size type, an error) until DataMod goes. Throws what a
+  // stage throws; an argument without three fields, with a quantity that is
+  // not a number, or that was not text in the locale's code page throws
   // EMovimentoNonValido before anything is looked up.
-  std::string LeggiDb(const std::string& Value, TDataMod& DataMod);
+  void LeggiDb(const std::string& Value, TDataMod& DataMod);
 
   // One post of ParametriPost to Url; the reply text or a failure text.
   std::string FaiPost();
 
+  // True once this run's availability change is committed: an error after
+  // that must not be taken for a movement that was not recorded.
+  bool MovimentoRegistrato() const { return registrato_; }
+
   // The argument the run takes: the first element of `args` that is not
-  // exactly empty ("" when there is none).
-  static std::string PrimoArgomento(const std::vector<std::string>& args);
+  // exactly empty (an empty one when there is none).
+  static Argument PrimoArgomento(const std::vector<Argument>& args);
+
+ private:
+  bool argomentoLeggibile_ = true;
+  bool registrato_ = false;
 };
 
 }  // namespace corvale

@@ -12,11 +12,11 @@ using DtaModConnect = DataModOnTestDb;
 
 TEST_F(DtaModConnect, ConnectsWithTheSettings) {
   EXPECT_FALSE(dm.IsDbConnect());
-  EXPECT_TRUE(dm.DbConnect());
+  EXPECT_NO_THROW(dm.DbConnect());
   EXPECT_TRUE(dm.IsDbConnect());
   EXPECT_EQ(Qry("select current_database(), current_user")->Fields(0).AsString(), db.Name());
   // Connecting again replaces the connection.
-  EXPECT_TRUE(dm.DbConnect());
+  EXPECT_NO_THROW(dm.DbConnect());
   EXPECT_EQ(Qry("select current_user")->Fields(0).AsString(), test::Cluster().user);
 }
 
@@ -59,14 +59,14 @@ TEST_F(DtaModConnect, EmptyNomeDbOpensTheDatabaseNamedLikeTheUser) {
   uBaseIni::NomeDb = "";
   uBaseIni::Utente = role;
   uBaseIni::Password = "Role-Pw-3";
-  EXPECT_TRUE(dm.DbConnect());
+  EXPECT_NO_THROW(dm.DbConnect());
   EXPECT_EQ(Qry("select current_database()")->Fields(0).AsString(), db.Name());
   dm.Disconnect();
   test::PgTestDb::AdminExec("drop role " + role);
 }
 
 TEST_F(DtaModConnect, ClosedConnectionReopensForTheNextQuery) {
-  ASSERT_TRUE(dm.DbConnect());
+  ASSERT_NO_THROW(dm.DbConnect());
   dm.Disconnect();
   EXPECT_FALSE(dm.IsDbConnect());
   EXPECT_EQ(Qry("select 1")->RecordCount(), 1);

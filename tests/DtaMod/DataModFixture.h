@@ -28,6 +28,7 @@ class DataModOnTestDb : public ::testing::Test {
     dm.DbQry(q, sql);
     return q;
   }
+  TQuery* Qry(SqlText sql) { return Qry(Statement(sql)); }
   // Rows of `table` as another session sees them.
   std::string CountOf(const std::string& table) {
     return db.Scalar("select count(*) from " + table).value_or("NULL");
@@ -39,7 +40,7 @@ class DataModOnTestDb : public ::testing::Test {
 
 class ConnectedDataMod : public DataModOnTestDb {
  protected:
-  void SetUp() override { ASSERT_TRUE(dm.DbConnect()); }
+  void SetUp() override { ASSERT_NO_THROW(dm.DbConnect()); }
 };
 
 // "<class name>: <message>" of the Exception that `f` throws, or "no error".

@@ -26,7 +26,7 @@ TEST_F(DtaModQuery, RecordCountTellsFoundFromNotFound) {
 
 TEST_F(DtaModQuery, RepeatedColumnNamesGetACounter) {
   struct Case {
-    std::string selectList;
+    SqlText selectList;
     std::vector<std::string> names;
   } cases[] = {
       {"1 as tgl15, 2 as tgl15", {"tgl15", "tgl15_1"}},
@@ -37,10 +37,10 @@ TEST_F(DtaModQuery, RepeatedColumnNamesGetACounter) {
       {"1 as x, 2 as y", {"x", "y"}},
   };
   for (const Case& c : cases) {
-    TQuery* q = Qry("select " + c.selectList);
+    TQuery* q = Qry(Statement("select ").Sql(c.selectList));
     std::vector<std::string> names;
     for (int i = 0; i < q->FieldCount(); ++i) names.push_back(q->Fields(i).FieldName());
-    EXPECT_EQ(names, c.names) << c.selectList;
+    EXPECT_EQ(names, c.names) << c.selectList.View();
   }
 }
 
@@ -72,7 +72,8 @@ TEST_F(DtaModQuery, SizeLabelQueryGivesTwentyFiveFields) {
 
 TEST_F(DtaModQuery, ValuesReadAsText) {
   struct Case {
-    std::string expression, text;
+    SqlText expression;
+    std::string text;
     bool isNull;
   } cases[] = {
       {"'abc'::char(10)", "abc", false},      {"' abc  '::char(8)", " abc", false},
@@ -83,9 +84,9 @@ TEST_F(DtaModQuery, ValuesReadAsText) {
       {"'Però'::varchar(10)", "Però", false}, {"'Però '::char(6)", "Però", false},
   };
   for (const Case& c : cases) {
-    TField f = Qry("select " + c.expression)->Fields(0);
-    EXPECT_EQ(f.AsString(), c.text) << c.expression;
-    EXPECT_EQ(f.IsNull(), c.isNull) << c.expression;
+    TField f = Qry(Statement("select ").Sql(c.expression))->Fields(0);
+    EXPECT_EQ(f.AsString(), c.text) << c.expression.View();
+    EXPECT_EQ(f.IsNull(), c.isNull) << c.expression.View();
   }
 }
 
@@ -107,10 +108,6 @@ TEST_F(DtaModQuery, FieldByNameIgnoresCaseAndNamesAMissingField) {
   for (const char* name : {"areageografica", "AREAGEOGRAFICA", "AreaGeografica"})
     EXPECT_EQ(q->FieldByName(name).AsString(), "Nord") << name;
   EXPECT_EQ(Failure([&] { q->FieldByName("area"); }), "EDatabaseError: SqlQry: Field 'area' not found");
-
-  TQuery* q1 = nullptr;
-  dm.DbQry1(q1, Statement("select 1 as uno"));
-  EXPECT_EQ(Failure([&] { q1->FieldByName("Due"); }), "EDatabaseError: SqlQry1: Field 'Due' not found");
 }
 
 TEST_F(DtaModQuery, FieldsOutsideTheResultAreRefused) {
@@ -131,13 +128,6 @@ TEST_F(DtaModQuery, NextQueryReplacesTheResultButNotValuesRead) {
   EXPECT_EQ(q->FieldCount(), 1);
   EXPECT_EQ(q->Fields(0).AsString(), "second");
 
-  // The second query object has a result of its own.
-  TQuery* q1 = nullptr;
-  dm.DbQry1(q1, Statement("select 'other' as v"));
-  EXPECT_NE(q1, q);
-  EXPECT_EQ(q->Fields(0).AsString(), "second");
-  EXPECT_EQ(q1->Fields(0).AsString(), "other");
-
   q->Close();
   EXPECT_EQ(q->RecordCount(), 0);
   EXPECT_EQ(first.AsString(), "first");
@@ -145,7 +135,8 @@ TEST_F(DtaModQuery, NextQueryReplacesTheResultButNotValuesRead) {
 
 TEST_F(DtaModQuery, RejectedQueryRaisesTheServerMessageAlone) {
   struct Case {
-    std::string sql, failure;
+    SqlText sql;
+    std::string failure;
   } cases[] = {
       {"select * from nosuchtable", "EUniError: relation \"nosuchtable\" does not exist"},
       {"selec 1", "EUniError: syntax error at or near \"selec\""},
@@ -154,9 +145,9 @@ TEST_F(DtaModQuery, RejectedQueryRaisesTheServerMessageAlone) {
   };
   for (const Case& c : cases) {
     TQuery* q = nullptr;
-    EXPECT_EQ(Failure([&] { dm.DbQry(q, Statement(c.sql)); }), c.failure) << c.sql;
-    EXPECT_EQ(q, nullptr) << c.sql;
-    EXPECT_TRUE(dm.IsDbConnect()) << c.sql;
+    EXPECT_EQ(Failure([&] { dm.DbQry(q, c.sql); }), c.failure) << c.sql.View();
+    EXPECT_EQ(q, nullptr) << c.sql.View();
+    EXPECT_TRUE(dm.IsDbConnect()) << c.sql.View();
   }
   EXPECT_EQ(Qry("select 5")->Fields(0).AsString(), "5");
 }

@@ -34,5 +34,16 @@ TEST(Statement, EmptyValuesAndFixedText) {
   EXPECT_TRUE(fixed.Params().empty());
 }
 
+// Only fixed text may become statement text: a value read at run time can
+// enter a statement only as a value. (A pointer known only at run time is
+// refused too, by the constant evaluation that SqlText asks for, which a
+// trait cannot observe.)
+template <typename T>
+concept SqlPiece = requires(Statement s, T t) { s.Sql(t); };
+static_assert(!std::is_constructible_v<Statement, std::string>);
+static_assert(!std::is_constructible_v<Statement, std::string_view>);
+static_assert(!SqlPiece<std::string>);
+static_assert(SqlPiece<const char(&)[4]>);
+
 }  // namespace
 }  // namespace corvale

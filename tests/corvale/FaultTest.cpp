@@ -237,7 +237,8 @@ TEST_F(FaultTest, UnwritableLogEndsTheRunBeforeAnyChange) {
 
 // The current folder removed while the run waits in the update: the next
 // line fails with the log's full name and nothing brings the folder back.
-// The change was committed before that line, so its row is there, once.
+// The change was committed before that line, so its row is there, once, and
+// the status tells the starter not to give the movement again.
 TEST_F(FaultTest, CurrentFolderRemovedDuringTheRun) {
   TempDir base;
   const std::string folder = base / "cassa";
@@ -246,10 +247,48 @@ TEST_F(FaultTest, CurrentFolderRemovedDuringTheRun) {
     EXPECT_EQ(LogMessagesOf(ReadFile(folder + "/corvale.log")).size(), 5u);
     std::filesystem::remove_all(folder);
   });
-  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.err, "corvale: Invalid file name - " + folder + "/corvale.log.\n");
   EXPECT_FALSE(FileExists(folder));
   EXPECT_EQ(Disponibile(), (Lines{"N1|ABCDEFGHIJ04|C7|A9|K2|K2|L05|04|3", kN2Row}));
+}
+
+// The session lost after the availability change, while the run asks
+// whether to report it: the change stays, the error ends the run with the
+// status of a recorded movement.
+TEST_F(FaultTest, ConnectionLostBeforeTheNotificationEndsWithStatusThree) {
+  db_.Exec("insert into tabvarcpf values ('C7', 'K2', 'Rosso', null, null, null);"
+           "alter table tabvarcpf rename to tabvarcpf_dati;"
+           "create function adagio_varcpf() returns boolean language sql as "
+           "$$ select pg_sleep(5); select true $$;"
+           "create view tabvarcpf as select * from tabvarcpf_dati where adagio_varcpf()");
+  std::future<RunResult> run = std::async(
+      std::launch::async, [&] { return install_.Run({"N1~ABCDEFGHIJ04~3"}, Within(60000)); });
+  ASSERT_TRUE(
+      WaitUntil([&] { return db_.Scalar(kSleepingSessionsSql).value_or("0") != "0"; }, 20000));
+  db_.Exec("select pg_terminate_backend(pid) from pg_stat_activity where datname = "
+           "current_database() and pid <> pg_backend_pid() and wait_event = 'PgSleep'");
+  RunResult r = run.get();
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.err.rfind("corvale: ", 0), 0u);
+  EXPECT_EQ(install_.LogMessages().back().rfind("LeggiDb - Errore - ", 0), 0u);
+  EXPECT_EQ(N1Quantity(), "3");
+}
+
+// The program file replaced while a run waits (a package upgrade): the run
+// goes on under the name it started with, so its log stays the same file.
+TEST_F(FaultTest, ProgramFileReplacedDuringTheRun) {
+  RunResult r = RunHeldInTheUpdate("N1~ABCDEFGHIJ04~3", "", [&] {
+    const std::string upgraded = install_.Bin() + ".new";
+    std::filesystem::copy_file(install_.Bin(), upgraded);
+    std::filesystem::rename(upgraded, install_.Bin());
+  });
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(install_.LogMessages().size(), 7u);
+  EXPECT_EQ(install_.LogMessages().back(), kNoUrl);
+  for (const auto& entry : std::filesystem::directory_iterator(install_.Dir()))
+    EXPECT_EQ(entry.path().filename().string().find("deleted"), std::string::npos)
+        << entry.path();
 }
 
 // The log file taken away between two lines (moved, rotated) is simply

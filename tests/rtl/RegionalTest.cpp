@@ -9,6 +9,7 @@
 #include "rtl/CodePage.h"
 #include "rtl/ProfileFile.h"
 #include "rtl/Regional.h"
+#include "support/LocaleDef.h"
 #include "support/TempDir.h"
 
 namespace corvale {
@@ -109,18 +110,13 @@ class RealLocale : public ::testing::Test {
   // main's setlocale would. The sources come with the locales package, which
   // the test command installs; callers return when Loaded() is false.
   void Use(const char* source, const char* charset) {
-    const std::string sourcePath = std::string("/usr/share/i18n/locales/") + source;
-    ASSERT_EQ(access(sourcePath.c_str(), R_OK), 0) << "no locale source " << sourcePath;
-    const std::string name = std::string(source) + "." + charset;
-    const std::string command = std::string("localedef -c -i ") + source + " -f " + charset + " '" +
-                                (dir_ / name) + "' >/dev/null 2>&1";
-    ASSERT_NE(std::system(command.c_str()), -1) << command;
+    const std::string name = test::CompileLocale(dir_, source, charset);
     // setlocale rather than newlocale: glibc's newlocale keeps the LOCPATH
     // list it builds, which the leak checker of sanitized builds reports.
     setenv("LOCPATH", dir_.Path().c_str(), 1);
     loaded_ = setlocale(LC_ALL, name.c_str()) != nullptr;
     unsetenv("LOCPATH");
-    ASSERT_TRUE(loaded_) << "locale " << name << " not loaded after: " << command;
+    ASSERT_TRUE(loaded_) << "locale " << name << " not loaded";
   }
   bool Loaded() const { return loaded_; }
 
@@ -151,6 +147,23 @@ TEST_F(RealLocale, AmericanLatin1UsesTwelveHoursAndItsCodePage) {
   ASSERT_EQ(LocaleCodePage(), "ISO-8859-1");
   EXPECT_EQ(FromUtf8("citt\xC3\xA0 \xE2\x82\xAC", LocaleCodePage()), "citt\xE0 ?");
   EXPECT_EQ(ProfileFile::ReadStringFrom("[S]\nA=citt\xE0\n", "S", "A", ""), "citt\xC3\xA0");
+}
+
+// Locales whose time words are not ASCII give them in their own code page;
+// the formats hold UTF-8 like every other text of the program.
+TEST_F(RealLocale, TimeWordsOfEightBitAndMultiByteCodePagesBecomeUtf8) {
+  struct Case {
+    const char *source, *charset, *longTime;
+  } cases[] = {
+      {"el_GR", "ISO-8859-7", "02:05:09 \xCE\xBC\xCE\xBC"},                   // "μμ"
+      {"ko_KR", "EUC-KR", "14\xEC\x8B\x9C 05\xEB\xB6\x84 09\xEC\xB4\x88"},  // "14시 05분 09초"
+  };
+  for (const Case& c : cases) {
+    Use(c.source, c.charset);
+    if (!Loaded()) return;
+    RegionalFormats f = RegionalFormats::FromLocale();
+    EXPECT_EQ(FormatLongTime(kAfternoon, f), c.longTime) << c.source;
+  }
 }
 
 }  // namespace

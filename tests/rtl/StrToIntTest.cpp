@@ -21,7 +21,7 @@ TEST(StrToInt, AcceptsDecimalAndHexadecimalForms) {
       {"+5", 5},
       {"-2", -2},
       {" 5", 5},
-      {"\t\r\n 7", 7},
+      {"   7", 7},
       {"007", 7},
       {"2147483647", INT_MAX},
       {"-2147483648", INT_MIN},
@@ -56,6 +56,7 @@ TEST(StrToInt, RefusesEverythingElseWithTheConversionMessage) {
       "", " ", "+", "-", "$", "x", "0x", "-$",            // signs and prefixes without digits
       "5 ", "5 tries", "abc", "1.5", "1e3", "- 5", "+-5",  // something besides the digits
       "$-5", "0x1G", "$ A", "\xEF\xBC\x91" /* full-width one */,
+      "\t4", " \t4", "\n4", "\x01" "4", "\x1F" "4",     // only blanks are skipped
       "2147483648", "-2147483649", "99999999999999999999",  // beyond 32 bits
       "$100000000", "0x1FFFFFFFF"};
   // clang-format on

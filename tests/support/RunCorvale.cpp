@@ -61,6 +61,7 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
   envp.push_back(nullptr);
 
   Pipe out, err;
+  if (options.stdErr == StdErr::kReaderGone) err.CloseEnd(0);
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -68,7 +69,10 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     dup2(out.fd[1], 1);
-    dup2(err.fd[1], 2);
+    if (options.stdErr == StdErr::kClosed)
+      close(2);
+    else
+      dup2(err.fd[1], 2);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
@@ -80,7 +84,7 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
   auto deadline = start + std::chrono::milliseconds(options.timeoutMs);
   pollfd fds[2] = {{out.fd[0], POLLIN, 0}, {err.fd[0], POLLIN, 0}};
   std::string* sinks[2] = {&r.out, &r.err};
-  int open = 2;
+  int open = err.fd[0] >= 0 ? 2 : 1;
   while (open > 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())

@@ -18,8 +18,16 @@ struct RunResult {
   double seconds = 0;
 };
 
+// What the started program gets as standard error.
+enum class StdErr {
+  kCaptured,    // a pipe read into RunResult::err
+  kReaderGone,  // a pipe whose reading end is closed before the start
+  kClosed,      // no descriptor 2 at all
+};
+
 struct RunOptions {
   std::string cwd;                           // empty: the caller's
+  StdErr stdErr = StdErr::kCaptured;
   std::map<std::string, std::string> env;    // added to (or replacing in) the environment
   int timeoutMs = 120000;                    // killed after this long
 };

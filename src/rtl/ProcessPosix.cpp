@@ -1,0 +1,102 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+extern char** environ;
+
+#include "rtl/Process.h"
+
+namespace corvale {
+namespace {
+
+// The link text of a /proc/self entry ("" when it cannot be read), without
+// the mark the kernel appends when the file or folder it names was removed
+// or replaced.
+std::string ProcLink(const char* entry) {
+  std::vector<char> buf(PATH_MAX + 1);
+  ssize_t n = readlink(entry, buf.data(), buf.size() - 1);
+  if (n <= 0) return {};
+  std::string name(buf.data(), static_cast<std::size_t>(n));
+  const std::string deleted = " (deleted)";
+  if (name.size() > deleted.size() && name.ends_with(deleted))
+    name.resize(name.size() - deleted.size());
+  return name;
+}
+
+}  // namespace
+
+const char kPathSeparator = '/';
+
+std::string ExePath() {
+  static const std::string path = ProcLink("/proc/self/exe");
+  return path;
+}
+
+std::string ExeDir() {
+  std::string p = ExePath();
+  std::size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string AppTitleFrom(const std::string& exePath) {
+  std::string name = FileNameOf(exePath);
+  std::size_t dot = name.find('.');
+  if (dot != std::string::npos) name.resize(dot);
+  for (std::size_t i = 1; i < name.size(); ++i)
+    if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
+  return name;
+}
+
+std::string AppTitle() { return AppTitleFrom(ExePath()); }
+
+std::string CurrentDir() {
+  std::vector<char> buf(PATH_MAX + 1);
+  if (getcwd(buf.data(), buf.size()) != nullptr) return buf.data();
+  // A current directory that was removed still has a name to report: the
+  // kernel keeps it, marked as deleted.
+  return ProcLink("/proc/self/cwd");
+}
+
+void RemoveEnvironmentVariables(const std::string& prefix) {
+  std::vector<std::string> names;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    if (entry.starts_with(prefix)) names.emplace_back(entry.substr(0, entry.find('=')));
+  }
+  for (const std::string& name : names) unsetenv(name.c_str());
+}
+
+void PrepareStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() returns the lowest free number, which is `fd` itself here.
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void WriteStandardError(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace corvale
