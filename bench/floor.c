@@ -102,10 +102,10 @@ int main(int argc, char** argv) {
   snprintf(base, sizeof base, "%.10s01", barcode);
   snprintf(pos, sizeof pos, "%.2s", barcode + 10);
 
-  const char* keys[] = {"host", "hostaddr", "port", "dbname", "user", "password",
-                        "sslmode", "gssencmode", "client_encoding", NULL};
-  const char* values[] = {argv[1], argv[1], "5432", argv[2], argv[3], argv[4],
-                          "disable", "disable", "UTF8", NULL};
+  const char* keys[] = {"host",     "hostaddr", "port",       "dbname",          "user",
+                        "password", "sslmode",  "gssencmode", "client_encoding", NULL};
+  const char* values[] = {argv[1], argv[1],   "5432",    argv[2], argv[3],
+                          argv[4], "disable", "disable", "UTF8",  NULL};
   conn = PQconnectdbParams(keys, values, 0);
   if (PQstatus(conn) != CONNECTION_OK) {
     fprintf(stderr, "floor: %s", PQerrorMessage(conn));
@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
   Value(r, PQfnumber(r, "areageografica"), area);
   PQclear(r);
 
-  r = Run("select articolo,cpf,colore,taglia from tabbarcode where barcode = $1 "
+  r =
+      Run("select articolo,cpf,colore,taglia from tabbarcode where barcode = $1 "
           "order by barcode limit 1",
           1, (const char*[]){base});
   Value(r, 0, articolo);
@@ -138,7 +139,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  r = Run("select tgl01,tgl02,tgl03,tgl04,tgl05,tgl06,tgl07,tgl08,tgl09,tgl10,"
+  r =
+      Run("select tgl01,tgl02,tgl03,tgl04,tgl05,tgl06,tgl07,tgl08,tgl09,tgl10,"
           "tgl11,tgl12,tgl13,tgl14,tgl15,tgl15,tgl16,tgl17,tgl18,tgl19,"
           "tgl20,tgl21,tgl22,tgl23,tgl24 from tabtipotgl where trim(codicetipotgl) = $1",
           1, (const char*[]){tipo});
@@ -153,13 +155,15 @@ int main(int argc, char** argv) {
   int found = PQntuples(r) > 0;
   PQclear(r);
   if (found)
-    PQclear(Run("update tabdisponibile set qta = qta + $1::numeric where barcode = $2 and "
-                "codicenegozio = $3",
-                3, (const char*[]){qty, barcode, shop}));
+    PQclear(
+        Run("update tabdisponibile set qta = qta + $1::numeric where barcode = $2 and "
+            "codicenegozio = $3",
+            3, (const char*[]){qty, barcode, shop}));
   else
-    PQclear(Run("insert into tabdisponibile (codicenegozio,barcode,cpf,articolo,colore,varfor,"
-                "taglia,postgl,qta) values ($1,$2,$3,$4,$5,$6,$7,$8,$9::numeric)",
-                9, (const char*[]){shop, barcode, cpf, articolo, colore, colore, taglia, pos, qty}));
+    PQclear(
+        Run("insert into tabdisponibile (codicenegozio,barcode,cpf,articolo,colore,varfor,"
+            "taglia,postgl,qta) values ($1,$2,$3,$4,$5,$6,$7,$8,$9::numeric)",
+            9, (const char*[]){shop, barcode, cpf, articolo, colore, colore, taglia, pos, qty}));
   PQclear(Run("commit", 0, NULL));
 
   r = Run("select * from tabvarcpf where trim(cpf) = $1 and trim(varfor) = $2", 2,
@@ -184,17 +188,18 @@ int main(int argc, char** argv) {
                             "size=%s&quantity=%s",
                             area[0] != '\0' ? area : shop, cpf, colore, pos, qty);
   char request[1024];
-  int length = snprintf(request, sizeof request,
-                        "POST %s HTTP/1.0\r\n"
-                        "Connection: keep-alive\r\n"
-                        "Content-Type: application/x-www-form-urlencoded\r\n"
-                        "Content-Length: %d\r\n"
-                        "Host: %s:%s\r\n"
-                        "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
-                        "Accept-Encoding: identity\r\n"
-                        "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-                        "\r\n%s",
-                        argv[7], bodyLength, argv[5], argv[6], body);
+  int length =
+      snprintf(request, sizeof request,
+               "POST %s HTTP/1.0\r\n"
+               "Connection: keep-alive\r\n"
+               "Content-Type: application/x-www-form-urlencoded\r\n"
+               "Content-Length: %d\r\n"
+               "Host: %s:%s\r\n"
+               "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+               "Accept-Encoding: identity\r\n"
+               "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+               "\r\n%s",
+               argv[7], bodyLength, argv[5], argv[6], body);
   for (int attempt = 0; attempt <= kMaxRetry; ++attempt) {
     int confirmed = Post(argv[5], atoi(argv[6]), request, (size_t)length);
     if (confirmed < 0) {

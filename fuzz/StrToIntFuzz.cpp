@@ -16,8 +16,8 @@ namespace {
 
 using corvale::fuzz::Require;
 
-// The value of a plain decimal text (leading blanks, an optional sign, one or more digits), kept exact up to beyond the 32-bit
-// range; false when the text is not of that form.
+// The value of a plain decimal text (leading blanks, an optional sign, one or more digits), kept
+// exact up to beyond the 32-bit range; false when the text is not of that form.
 bool PlainDecimal(std::string_view s, std::int64_t& value) {
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;

@@ -24,8 +24,8 @@ TDataMod::~TDataMod() = default;
 
 void TDataMod::DbConnect() {
   Disconnect();
-  conn_->settings = PgSettings{uBaseIni::Ip, uBaseIni::NomeDb, uBaseIni::Utente,
-                               uBaseIni::Password};
+  conn_->settings =
+      PgSettings{uBaseIni::Ip, uBaseIni::NomeDb, uBaseIni::Utente, uBaseIni::Password};
   conn_->pg.Open(conn_->settings);
 }
 

@@ -89,7 +89,7 @@ class TDataMod {
   bool StatementRejected() const { return rejected_; }
 
   bool InTransazione() const;
-  void InizioTransazione();    // begins, unless a transaction is active
+  void InizioTransazione();  // begins, unless a transaction is active
   // Commits, if one is active. Throws EUniError when the server rolled the
   // transaction back instead because a statement in it had failed.
   void FineTransazione();

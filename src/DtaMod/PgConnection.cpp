@@ -132,9 +132,12 @@ void PgConnection::Open(const PgSettings& s) {
                         "fallback_application_name",
                         "passfile",
                         nullptr};
-  const char* values[] = {host.c_str(),   hostaddr.c_str(),   "5432",    database.c_str(),
-                          s.user.c_str(), s.password.c_str(), "15",      "disable",
-                          "disable",      "UTF8",             "corvale", noPasswordFile.c_str(),
+  const char* values[] = {host.c_str(),   hostaddr.c_str(),
+                          "5432",         database.c_str(),
+                          s.user.c_str(), s.password.c_str(),
+                          "15",           "disable",
+                          "disable",      "UTF8",
+                          "corvale",      noPasswordFile.c_str(),
                           nullptr};
   // expand_dbname 0: a database name holding "=" stays a name, never
   // becomes connection options.

@@ -25,9 +25,9 @@ struct PgSettings {
 // A result read whole. char(n) values come without their trailing blanks;
 // every other value exactly as the server sends it as text.
 struct PgRows {
-  std::vector<std::string> columns;  // names as the server reports them
+  std::vector<std::string> columns;                           // names as the server reports them
   std::vector<std::vector<std::optional<std::string>>> rows;  // nullopt: NULL
-  std::string commandStatus;         // "SELECT 1", "COMMIT", "ROLLBACK", …
+  std::string commandStatus;  // "SELECT 1", "COMMIT", "ROLLBACK", …
 };
 
 class PgConnection {

@@ -16,8 +16,8 @@ std::vector<std::string> FieldNames(const std::vector<std::string>& columns) {
   auto namesAnother = [&](const std::string& candidate, std::size_t position) {
     auto same = [&](const std::string& n) { return SameTextAscii(n, candidate); };
     return std::any_of(names.begin(), names.end(), same) ||
-           std::any_of(columns.begin() + static_cast<std::ptrdiff_t>(position) + 1,
-                       columns.end(), same);
+           std::any_of(columns.begin() + static_cast<std::ptrdiff_t>(position) + 1, columns.end(),
+                       same);
   };
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::string& column = columns[i];

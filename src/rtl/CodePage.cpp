@@ -32,7 +32,9 @@ class Iconv final {
 
 // Bytes of the character at the start of `s`; 1 for a byte that starts none,
 // so that a bad byte is passed over alone.
-std::size_t Utf8CharLength(std::string_view s) { return std::max<std::size_t>(1, Utf8SequenceLength(s)); }
+std::size_t Utf8CharLength(std::string_view s) {
+  return std::max<std::size_t>(1, Utf8SequenceLength(s));
+}
 
 // Width in bytes of one code unit of `codePage`: what is skipped at a unit
 // that does not decode, so UTF-16 and UTF-32 input stays aligned.
@@ -116,12 +118,14 @@ bool ToUtf8(std::string_view bytes, const std::string& codePage, std::string& ou
   Iconv cd("UTF-32LE", codePage);
   if (!cd.Ok()) return false;
   const std::size_t width = UnitWidth(codePage);
-  const std::string units = Convert(cd.Get(), bytes, [width](std::string_view) { return width; },
-                                    std::string_view("?\0\0\0", 4));
+  const std::string units = Convert(
+      cd.Get(), bytes, [width](std::string_view) { return width; }, std::string_view("?\0\0\0", 4));
   out.clear();
   out.reserve(units.size() / 4);
   for (std::size_t i = 0; i + 4 <= units.size(); i += 4) {
-    const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(units[i + k])); };
+    const auto b = [&](std::size_t k) {
+      return static_cast<char32_t>(static_cast<unsigned char>(units[i + k]));
+    };
     AppendUtf8(out, b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
   }
   return true;

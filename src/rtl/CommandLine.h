@@ -7,8 +7,8 @@
 namespace corvale {
 
 struct Argument {
-  std::string text;    // UTF-8; bytes that do not decode in the locale's code page as "?"
-  bool valid = true;   // false when the argument is not text in the locale's code page
+  std::string text;   // UTF-8; bytes that do not decode in the locale's code page as "?"
+  bool valid = true;  // false when the argument is not text in the locale's code page
 };
 
 // The arguments after the program's name, in order, decoded from the code

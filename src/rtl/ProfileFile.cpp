@@ -69,7 +69,8 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
       // The name ends at the first "]"; a line without one is a header all
       // the same, named by the rest of the line.
       std::size_t close = line.find(']');
-      std::string_view name = close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1);
+      std::string_view name =
+          close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1);
       // Only the first section of the name counts: a later one of the same
       // name is never looked into.
       if (inSection) return std::nullopt;

@@ -17,7 +17,7 @@ struct Conversion {
   char pad = 0;         // '-' (none), '_' (blanks), '0' (zeros), or 0 for the usual
   bool upper = false;   // '^'
   int width = -1;       // -1: the conversion's own width
-  char letter = 0;        // 0 when the pattern ends inside the conversion
+  char letter = 0;      // 0 when the pattern ends inside the conversion
   std::size_t end = 0;  // index just after the conversion
 };
 
@@ -195,7 +195,8 @@ char DateSeparatorOf(std::string_view p) {
         if (afterFirst && !separator && !alnum && ch >= ' ' && ch < 0x7F) separator = ch;
       },
       [&](const Conversion& c, std::string_view) {
-        if (!afterFirst && (c.letter == 'D' || c.letter == 'F')) separator = c.letter == 'D' ? '/' : '-';
+        if (!afterFirst && (c.letter == 'D' || c.letter == 'F'))
+          separator = c.letter == 'D' ? '/' : '-';
         afterFirst = true;
       });
   return separator.value_or('/');

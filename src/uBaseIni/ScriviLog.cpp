@@ -40,7 +40,8 @@ std::string FormatLogLine(const std::tm& when, const RegionalFormats& formats,
 void ScriviLog(const std::string& message) {
   const std::string name = LogFileName(ExePath());
   const std::string dir = CurrentDir();
-  const std::string fullName = dir.empty() || dir.back() == kPathSeparator ? dir + name : dir + kPathSeparator + name;
+  const std::string fullName =
+      dir.empty() || dir.back() == kPathSeparator ? dir + name : dir + kPathSeparator + name;
 
   std::time_t now = std::time(nullptr);
   std::tm when{};

@@ -36,8 +36,9 @@ Statement Aggiornamento(const Movimento& m) {
 }
 
 Statement Inserimento(const Movimento& m) {
-  Statement s("insert into tabdisponibile (codicenegozio,barcode,cpf,"
-              "articolo,colore,varfor,taglia,postgl,qta) values (");
+  Statement s(
+      "insert into tabdisponibile (codicenegozio,barcode,cpf,"
+      "articolo,colore,varfor,taglia,postgl,qta) values (");
   for (const std::string* v :
        {&m.negozio, &m.barcode, &m.cpf, &m.articolo, &m.colore, &m.colore, &m.taglia, &m.posTaglia})
     s.Text(*v).Sql(",");

@@ -32,8 +32,9 @@ void RegistraErrorePost(TDataMod& dataMod, const Movimento& m) {
   std::tm adesso{};
   localtime_r(&now, &adesso);
   RegionalFormats formati = RegionalFormats::FromLocale();
-  Statement s("insert into tabweberr (codicenegozio,barcode,cpf,"
-              "articolo,colore,taglia,postgl,qta,data,ora) values (");
+  Statement s(
+      "insert into tabweberr (codicenegozio,barcode,cpf,"
+      "articolo,colore,taglia,postgl,qta,data,ora) values (");
   for (const std::string* v :
        {&m.negozio, &m.barcode, &m.cpf, &m.articolo, &m.colore, &m.taglia, &m.posTaglia})
     s.Text(*v).Sql(",");

@@ -25,10 +25,13 @@ TEST_F(DtaModConnect, FailureSaysWhyAndNeverShowsThePassword) {
   struct Case {
     std::string ip, nomeDb, utente, password, expected;
   } cases[] = {
-      {"127.0.0.99", db.Name(), "dba", "qxv", "\"127.0.0.99\", port 5432 failed: Connection refused"},
+      {"127.0.0.99", db.Name(), "dba", "qxv",
+       "\"127.0.0.99\", port 5432 failed: Connection refused"},
       {"", db.Name(), "dba", "qxv", "\"127.0.0.1\", port 5432 failed:"},
-      {address, db.Name(), "dba", "Wr0ng-Secret-7", "password authentication failed for user \"dba\""},
-      {address, db.Name(), "nosuchuser", "Secret-8", "password authentication failed for user \"nosuchuser\""},
+      {address, db.Name(), "dba", "Wr0ng-Secret-7",
+       "password authentication failed for user \"dba\""},
+      {address, db.Name(), "nosuchuser", "Secret-8",
+       "password authentication failed for user \"nosuchuser\""},
       {address, "nosuchdb", "dba", "qxv", "database \"nosuchdb\" does not exist"},
       {address, "dbname=postgres", "dba", "qxv", "database \"dbname=postgres\" does not exist"},
       {"no-such-host.invalid", db.Name(), "dba", "qxv",
@@ -41,7 +44,8 @@ TEST_F(DtaModConnect, FailureSaysWhyAndNeverShowsThePassword) {
     uBaseIni::Password = c.password;
     auto start = std::chrono::steady_clock::now();
     std::string failure = Failure([&] { dm.DbConnect(); });
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(failure.rfind("EUniError: ", 0), 0u) << c.expected << " | " << failure;
     EXPECT_NE(failure.find(c.expected), std::string::npos) << c.expected << " | " << failure;
     EXPECT_EQ(failure.find(c.password), std::string::npos) << failure;

@@ -27,7 +27,12 @@ ExecOutcome ExecCapturing(TDataMod& dm, const Statement& sql) {
 TEST_F(DtaModExec, AcceptedStatementIsCommittedAtOnce) {
   ExecOutcome o = ExecCapturing(
       dm, Statement("insert into tabdisponibile (codicenegozio, barcode, qta) values (")
-              .Text("N1").Sql(",").Text("ABCDEFGHIJ04").Sql(",").Number("3").Sql(")"));
+              .Text("N1")
+              .Sql(",")
+              .Text("ABCDEFGHIJ04")
+              .Sql(",")
+              .Number("3")
+              .Sql(")"));
   EXPECT_EQ(o.box, std::nullopt);
   EXPECT_EQ(o.err, "");
   EXPECT_FALSE(dm.StatementRejected());
@@ -42,7 +47,10 @@ TEST_F(DtaModExec, RejectedStatementShowsTheBoxAndTheRunGoesOn) {
   } cases[] = {
       {Statement("insert into nosuchtable values (1)"),
        "EUniError error relation \"nosuchtable\" does not exist"},
-      {Statement("update tabdisponibile set qta = qta + ").Number("").Sql(" where barcode = ").Text("B"),
+      {Statement("update tabdisponibile set qta = qta + ")
+           .Number("")
+           .Sql(" where barcode = ")
+           .Text("B"),
        "EUniError error invalid input syntax for type numeric: \"\""},
       {Statement("insert into tabneg (codicenegozio) values (").Text("N123456789AB").Sql(")"),
        "EUniError error value too long for type character varying(10)"},
@@ -64,17 +72,25 @@ TEST_F(DtaModExec, RejectedStatementShowsTheBoxAndTheRunGoesOn) {
 TEST_F(DtaModExec, QuotesInValuesAreOnlyData) {
   const std::string sneaky = "A' or '1'='1";
   const std::string dropper = "x'); drop table tabneg; --";
-  EXPECT_EQ(dm.DbExec(Statement("insert into tabneg (codicenegozio, areageografica, ragionesociale) values (")
-                          .Text("N1").Sql(",").Text(sneaky).Sql(",").Text(dropper).Sql(")")),
-            std::nullopt);
+  EXPECT_EQ(
+      dm.DbExec(
+          Statement("insert into tabneg (codicenegozio, areageografica, ragionesociale) values (")
+              .Text("N1")
+              .Sql(",")
+              .Text(sneaky)
+              .Sql(",")
+              .Text(dropper)
+              .Sql(")")),
+      std::nullopt);
   db.Exec("insert into tabneg (codicenegozio, areageografica) values ('N2', 'A')");
   struct Case {
     std::string area;
     int count;
   } cases[] = {{sneaky, 1}, {"B' or '1'='1", 0}, {"A", 1}};
   for (const Case& c : cases)
-    EXPECT_EQ(Qry(Statement("select * from tabneg where areageografica = ").Text(c.area))->RecordCount(),
-              c.count)
+    EXPECT_EQ(
+        Qry(Statement("select * from tabneg where areageografica = ").Text(c.area))->RecordCount(),
+        c.count)
         << c.area;
   EXPECT_EQ(db.Scalar("select ragionesociale from tabneg where codicenegozio = 'N1'"), dropper);
 }
@@ -95,7 +111,8 @@ TEST_F(DtaModExec, TransactionEndsAsAsked) {
     dm.InizioTransazione();
     dm.InizioTransazione();  // already active: no second begin
     EXPECT_TRUE(dm.InTransazione()) << c.name;
-    EXPECT_EQ(dm.DbExec(Statement("insert into tabneg (codicenegozio) values ('N1')")), std::nullopt);
+    EXPECT_EQ(dm.DbExec(Statement("insert into tabneg (codicenegozio) values ('N1')")),
+              std::nullopt);
     EXPECT_EQ(CountOf("tabneg"), "0") << c.name << ": not visible before the end";
     (dm.*c.end)();
     EXPECT_FALSE(dm.InTransazione()) << c.name;

@@ -11,7 +11,8 @@ namespace {
 using DtaModQuery = ConnectedDataMod;
 
 TEST_F(DtaModQuery, RecordCountTellsFoundFromNotFound) {
-  db.Exec("insert into tabneg (codicenegozio, areageografica) values ('N1', 'Nord'), ('N2', 'Sud')");
+  db.Exec(
+      "insert into tabneg (codicenegozio, areageografica) values ('N1', 'Nord'), ('N2', 'Sud')");
   struct Case {
     std::string shop;
     int count;
@@ -53,16 +54,16 @@ TEST_F(DtaModQuery, SizeLabelQueryGivesTwentyFiveFields) {
     labels += std::string(",'L") + n + "'";
   }
   db.Exec("insert into tabtipotgl (codicetipotgl" + columns + ") values ('T1'" + labels + ")");
-  TQuery* q = Qry(
-      Statement("select tgl01,tgl02,tgl03,tgl04,tgl05,tgl06,tgl07,tgl08,tgl09,tgl10,"
-                "tgl11,tgl12,tgl13,tgl14,tgl15,tgl15,tgl16,tgl17,tgl18,tgl19,"
-                "tgl20,tgl21,tgl22,tgl23,tgl24 from tabtipotgl where trim(codicetipotgl) = ")
-          .Text("T1"));
+  TQuery* q =
+      Qry(Statement("select tgl01,tgl02,tgl03,tgl04,tgl05,tgl06,tgl07,tgl08,tgl09,tgl10,"
+                    "tgl11,tgl12,tgl13,tgl14,tgl15,tgl15,tgl16,tgl17,tgl18,tgl19,"
+                    "tgl20,tgl21,tgl22,tgl23,tgl24 from tabtipotgl where trim(codicetipotgl) = ")
+              .Text("T1"));
   ASSERT_EQ(q->FieldCount(), 25);
   struct Case {
     int position;
     std::string name, value;
-  } cases[] = {{0, "tgl01", "L01"},   {4, "tgl05", "L05"},  {14, "tgl15", "L15"},
+  } cases[] = {{0, "tgl01", "L01"},    {4, "tgl05", "L05"},  {14, "tgl15", "L15"},
                {15, "tgl15_1", "L15"}, {16, "tgl16", "L16"}, {24, "tgl24", "L24"}};
   for (const Case& c : cases) {
     EXPECT_EQ(q->Fields(c.position).FieldName(), c.name) << c.position;
@@ -76,12 +77,18 @@ TEST_F(DtaModQuery, ValuesReadAsText) {
     std::string text;
     bool isNull;
   } cases[] = {
-      {"'abc'::char(10)", "abc", false},      {"' abc  '::char(8)", " abc", false},
-      {"' '::char(1)", "", false},            {"'abc '::varchar(10)", "abc ", false},
-      {"'abc '::text", "abc ", false},        {"' '::varchar(20)", " ", false},
-      {"null::varchar", "", true},            {"null::integer", "", true},
-      {"42", "42", false},                    {"-7::integer", "-7", false},
-      {"'Però'::varchar(10)", "Però", false}, {"'Però '::char(6)", "Però", false},
+      {"'abc'::char(10)", "abc", false},
+      {"' abc  '::char(8)", " abc", false},
+      {"' '::char(1)", "", false},
+      {"'abc '::varchar(10)", "abc ", false},
+      {"'abc '::text", "abc ", false},
+      {"' '::varchar(20)", " ", false},
+      {"null::varchar", "", true},
+      {"null::integer", "", true},
+      {"42", "42", false},
+      {"-7::integer", "-7", false},
+      {"'Però'::varchar(10)", "Però", false},
+      {"'Però '::char(6)", "Però", false},
   };
   for (const Case& c : cases) {
     TField f = Qry(Statement("select ").Sql(c.expression))->Fields(0);
@@ -94,11 +101,12 @@ TEST_F(DtaModQuery, ShopColumnsFollowTheirType) {
   db.Exec(
       "insert into tabvarcpf (cpf, varfor, raggcolita, raggcoling, verocolita, verocoling) "
       "values ('C7', 'K2', null, '', ' ', ' ')");
-  TQuery* q = Qry("select raggcolita, raggcoling, verocolita, verocoling, cpf, varfor from tabvarcpf");
+  TQuery* q =
+      Qry("select raggcolita, raggcoling, verocolita, verocoling, cpf, varfor from tabvarcpf");
   struct Case {
     std::string field, text;
-  } cases[] = {{"raggcolita", ""}, {"raggcoling", ""}, {"verocolita", ""},
-               {"verocoling", " "}, {"cpf", "C7"},     {"varfor", "K2"}};
+  } cases[] = {{"raggcolita", ""},  {"raggcoling", ""}, {"verocolita", ""},
+               {"verocoling", " "}, {"cpf", "C7"},      {"varfor", "K2"}};
   for (const Case& c : cases) EXPECT_EQ(q->FieldByName(c.field).AsString(), c.text) << c.field;
 }
 
@@ -107,7 +115,8 @@ TEST_F(DtaModQuery, FieldByNameIgnoresCaseAndNamesAMissingField) {
   TQuery* q = Qry("select * from tabneg");
   for (const char* name : {"areageografica", "AREAGEOGRAFICA", "AreaGeografica"})
     EXPECT_EQ(q->FieldByName(name).AsString(), "Nord") << name;
-  EXPECT_EQ(Failure([&] { q->FieldByName("area"); }), "EDatabaseError: SqlQry: Field 'area' not found");
+  EXPECT_EQ(Failure([&] { q->FieldByName("area"); }),
+            "EDatabaseError: SqlQry: Field 'area' not found");
 }
 
 TEST_F(DtaModQuery, FieldsOutsideTheResultAreRefused) {
@@ -141,7 +150,8 @@ TEST_F(DtaModQuery, RejectedQueryRaisesTheServerMessageAlone) {
       {"select * from nosuchtable", "EUniError: relation \"nosuchtable\" does not exist"},
       {"selec 1", "EUniError: syntax error at or near \"selec\""},
       {"select nosuchcolumn from tabneg", "EUniError: column \"nosuchcolumn\" does not exist"},
-      {"select 1; select 2", "EUniError: cannot insert multiple commands into a prepared statement"},
+      {"select 1; select 2",
+       "EUniError: cannot insert multiple commands into a prepared statement"},
   };
   for (const Case& c : cases) {
     TQuery* q = nullptr;

@@ -39,11 +39,13 @@ TEST(Statement, EmptyValuesAndFixedText) {
 // refused too, by the constant evaluation that SqlText asks for, which a
 // trait cannot observe.)
 template <typename T>
-concept SqlPiece = requires(Statement s, T t) { s.Sql(t); };
+concept SqlPiece = requires(Statement s, T t) {
+  s.Sql(t);
+};
 static_assert(!std::is_constructible_v<Statement, std::string>);
 static_assert(!std::is_constructible_v<Statement, std::string_view>);
 static_assert(!SqlPiece<std::string>);
-static_assert(SqlPiece<const char(&)[4]>);
+static_assert(SqlPiece<const char (&)[4]>);
 
 }  // namespace
 }  // namespace corvale

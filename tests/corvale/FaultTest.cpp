@@ -5,7 +5,6 @@
 // or not at all.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,8 +73,10 @@ class FaultTest : public ShopTest {
     return std::stoul(db_.Scalar("select count(*) from tabweberr").value());
   }
   std::string N1Quantity() const {
-    return db_.Scalar("select string_agg(qta::text, ',') from tabdisponibile "
-                      "where codicenegozio = 'N1' and barcode = 'ABCDEFGHIJ04'")
+    return db_
+        .Scalar(
+            "select string_agg(qta::text, ',') from tabdisponibile "
+            "where codicenegozio = 'N1' and barcode = 'ABCDEFGHIJ04'")
         .value_or("<none>");
   }
 
@@ -121,8 +122,9 @@ TEST_F(FaultTest, SlowDatabaseIsWaitedFor) {
 // status of a rejected statement.
 TEST_F(FaultTest, SessionEndedDuringTheUpdateIsReported) {
   RunResult r = RunHeldInTheUpdate("N1~ABCDEFGHIJ04~3", "", [&] {
-    db_.Exec("select pg_terminate_backend(pid) from pg_stat_activity where datname = "
-             "current_database() and pid <> pg_backend_pid() and wait_event = 'PgSleep'");
+    db_.Exec(
+        "select pg_terminate_backend(pid) from pg_stat_activity where datname = "
+        "current_database() and pid <> pg_backend_pid() and wait_event = 'PgSleep'");
   });
   EXPECT_EQ(r.exitCode, 2) << r.err;
   // The statement box, one line; the client library words the lost session.
@@ -151,19 +153,24 @@ TEST_F(FaultTest, MisbehavingServiceCostsRetriesNeverTheMovement) {
       {"closed inside the headers", {PeerAction::Reply("HTTP/1.1 200 OK\r\nContent-Ty")}, 3, false},
       {"endless body", {PeerAction::Endless("HTTP/1.1 200 OK\r\n\r\n" + kConfirm)}, 3, false},
       {"endless body of an error", {PeerAction::Endless("HTTP/1.1 500 Oops\r\n\r\n")}, 3, false},
-      {"body one byte over the cap", {PeerAction::Reply("HTTP/1.1 200 OK\r\n\r\n" + atCap + " ")},
-       3, false},
+      {"body one byte over the cap",
+       {PeerAction::Reply("HTTP/1.1 200 OK\r\n\r\n" + atCap + " ")},
+       3,
+       false},
       {"length over the cap, body over it",
        {PeerAction::Reply("HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\n" + atCap + " ")},
-       3, false},
+       3,
+       false},
       // Only bytes received count: the short confirmation and the close end the body.
       {"length over the cap, short confirmation",
-       {PeerAction::Reply("HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\n" + kConfirm)}, 1,
+       {PeerAction::Reply("HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\n" + kConfirm)},
+       1,
        true},
       {"body at the cap", {PeerAction::Reply(OkReply(atCap))}, 1, true},
       {"slow answer", {PeerAction::Reply(OkReply(kConfirm), 3000)}, 1, true},
       {"two failures, then confirmed",
-       {PeerAction::Reset(), PeerAction::CloseAtOnce(), PeerAction::Reply(OkReply(kConfirm))}, 3,
+       {PeerAction::Reset(), PeerAction::CloseAtOnce(), PeerAction::Reply(OkReply(kConfirm))},
+       3,
        true},
   };
   int moved = 0;
@@ -257,17 +264,19 @@ TEST_F(FaultTest, CurrentFolderRemovedDuringTheRun) {
 // whether to report it: the change stays, the error ends the run with the
 // status of a recorded movement.
 TEST_F(FaultTest, ConnectionLostBeforeTheNotificationEndsWithStatusThree) {
-  db_.Exec("insert into tabvarcpf values ('C7', 'K2', 'Rosso', null, null, null);"
-           "alter table tabvarcpf rename to tabvarcpf_dati;"
-           "create function adagio_varcpf() returns boolean language sql as "
-           "$$ select pg_sleep(5); select true $$;"
-           "create view tabvarcpf as select * from tabvarcpf_dati where adagio_varcpf()");
+  db_.Exec(
+      "insert into tabvarcpf values ('C7', 'K2', 'Rosso', null, null, null);"
+      "alter table tabvarcpf rename to tabvarcpf_dati;"
+      "create function adagio_varcpf() returns boolean language sql as "
+      "$$ select pg_sleep(5); select true $$;"
+      "create view tabvarcpf as select * from tabvarcpf_dati where adagio_varcpf()");
   std::future<RunResult> run = std::async(
       std::launch::async, [&] { return install_.Run({"N1~ABCDEFGHIJ04~3"}, Within(60000)); });
   ASSERT_TRUE(
       WaitUntil([&] { return db_.Scalar(kSleepingSessionsSql).value_or("0") != "0"; }, 20000));
-  db_.Exec("select pg_terminate_backend(pid) from pg_stat_activity where datname = "
-           "current_database() and pid <> pg_backend_pid() and wait_event = 'PgSleep'");
+  db_.Exec(
+      "select pg_terminate_backend(pid) from pg_stat_activity where datname = "
+      "current_database() and pid <> pg_backend_pid() and wait_event = 'PgSleep'");
   RunResult r = run.get();
   EXPECT_EQ(r.exitCode, 3) << r.err;
   EXPECT_EQ(r.err.rfind("corvale: ", 0), 0u);
@@ -287,8 +296,7 @@ TEST_F(FaultTest, ProgramFileReplacedDuringTheRun) {
   EXPECT_EQ(install_.LogMessages().size(), 7u);
   EXPECT_EQ(install_.LogMessages().back(), kNoUrl);
   for (const auto& entry : std::filesystem::directory_iterator(install_.Dir()))
-    EXPECT_EQ(entry.path().filename().string().find("deleted"), std::string::npos)
-        << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find("deleted"), std::string::npos) << entry.path();
 }
 
 // The log file taken away between two lines (moved, rotated) is simply
@@ -341,7 +349,8 @@ TEST_F(FaultTest, SettingsFileOfAnyShape) {
       EXPECT_EQ(r.exitCode, 1) << c.name;
       EXPECT_EQ(r.err.rfind("corvale: connection to server at \"127.0.0.1\", port 5432 failed", 0),
                 0u)
-          << c.name << "\n" << r.err;
+          << c.name << "\n"
+          << r.err;
       EXPECT_EQ(install_.LogMessages().back().rfind("LeggiDb - Errore - connection to server", 0),
                 0u)
           << c.name;

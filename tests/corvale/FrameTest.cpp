@@ -10,8 +10,7 @@ namespace {
 
 TEST(Frame, NothingToRunEndsAtOnceWithoutLog) {
   CorvaleInstall install("[Configurazione]\nIp=127.0.0.99\n");
-  const std::vector<std::vector<std::string>> cases = {
-      {}, {""}, {"   "}, {"\t \n"}, {"", ""}};
+  const std::vector<std::vector<std::string>> cases = {{}, {""}, {"   "}, {"\t \n"}, {"", ""}};
   for (const auto& args : cases) {
     RunResult r = install.Run(args);
     std::string shown = args.empty() ? "(none)" : "'" + args[0] + "'";

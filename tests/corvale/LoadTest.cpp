@@ -18,7 +18,6 @@
 namespace corvale::test {
 namespace {
 
-
 constexpr int kWorkers = 8;
 constexpr int kMovements = 1000;
 constexpr int kLinesPerRun = 7;  // argument, four look-ups, the change, no address
@@ -28,8 +27,7 @@ using LoadTest = ShopTest;
 TEST_F(LoadTest, ThousandConcurrentMovementsAreEachCountedOnce) {
   // N3 has no tabneg row; N2 already holds 10 of ABCDEFGHIJ04; the others are new.
   const std::string shops[] = {"N1", "N2", "N3"};
-  const std::string barcodes[] = {"ABCDEFGHIJ02", "ABCDEFGHIJ04", "ABCDEFGHIJ07",
-                                  "ABCDEFGHIJ11"};
+  const std::string barcodes[] = {"ABCDEFGHIJ02", "ABCDEFGHIJ04", "ABCDEFGHIJ07", "ABCDEFGHIJ11"};
   std::map<std::string, long> expected = {{"N2|ABCDEFGHIJ04", 10}};
   std::vector<std::string> movements;
   for (int i = 0; i < kMovements; ++i) {
@@ -55,8 +53,8 @@ TEST_F(LoadTest, ThousandConcurrentMovementsAreEachCountedOnce) {
   for (std::thread& t : workers) t.join();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%d movements by %d workers in %.1f s (%.1f ms a movement)\n", kMovements,
-              kWorkers, seconds, 1000 * seconds / kMovements);
+  std::printf("%d movements by %d workers in %.1f s (%.1f ms a movement)\n", kMovements, kWorkers,
+              seconds, 1000 * seconds / kMovements);
 
   int failed = 0;
   for (int i = 0; i < kMovements; ++i)

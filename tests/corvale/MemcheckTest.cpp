@@ -48,7 +48,8 @@ TEST_F(MemcheckTest, CompleteRunsUnderMemcheck) {
     EXPECT_FALSE(r.timedOut) << c.name;
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err << "\n" << ReadFile(report);
     EXPECT_NE(ReadFile(report).find("ERROR SUMMARY: 0 errors"), std::string::npos)
-        << c.name << "\n" << ReadFile(report);
+        << c.name << "\n"
+        << ReadFile(report);
     EXPECT_EQ(peer.Requests().size(), c.posts) << c.name;
   }
   EXPECT_EQ(Rows("select codicenegozio, qta from tabdisponibile order by 1"),

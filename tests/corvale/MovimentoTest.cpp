@@ -2,7 +2,6 @@
 // the log lines in order, the availability rows and the exit status.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <thread>
@@ -12,16 +11,13 @@
 namespace corvale::test {
 namespace {
 
-
 TEST_F(ShopTest, NewItemIsInsertedThenUpdatedForItsShopOnly) {
   RunResult r = Run("N1~ABCDEFGHIJ04~3~");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(install_.LogMessages(),
-            (Lines{"LeggiDb - Parametri - N1~ABCDEFGHIJ04~3~",
-                   "LeggiDb - Area Geografica - Nord",
-                   "LeggiDb - Trovato barcode - C7",
-                   "LeggiDb - Trovato Articolo - A9",
+            (Lines{"LeggiDb - Parametri - N1~ABCDEFGHIJ04~3~", "LeggiDb - Area Geografica - Nord",
+                   "LeggiDb - Trovato barcode - C7", "LeggiDb - Trovato Articolo - A9",
                    "LeggiDb - Trovata Taglia",
                    "LeggiDb - insert into tabdisponibile (codicenegozio,barcode,cpf,articolo,"
                    "colore,varfor,taglia,postgl,qta) values ('N1','ABCDEFGHIJ04','C7','A9','K2',"
@@ -116,14 +112,14 @@ TEST_F(ShopTest, MissingSizeTypeStopsTheRun) {
 
 TEST_F(ShopTest, SizePositionChoosesTheLabel) {
   // Position 15 reads the second tgl15 column, 16 reads tgl16.
-  const std::pair<std::string, std::string> cases[] = {
-      {"00", "L01"}, {"04", "L05"}, {"14", "L15"}, {"15", "L15"}, {"16", "L16"}, {"24", "L24"}};
+  const std::pair<std::string, std::string> cases[] = {{"00", "L01"}, {"04", "L05"}, {"14", "L15"},
+                                                       {"15", "L15"}, {"16", "L16"}, {"24", "L24"}};
   for (const auto& [pos, label] : cases) {
     RunResult r = Run("N1~ABCDEFGHIJ" + pos + "~1");
     EXPECT_EQ(r.exitCode, 0) << pos << r.err;
-    EXPECT_EQ(db_.Scalar("select taglia from tabdisponibile where barcode = 'ABCDEFGHIJ" + pos +
-                         "'"),
-              label)
+    EXPECT_EQ(
+        db_.Scalar("select taglia from tabdisponibile where barcode = 'ABCDEFGHIJ" + pos + "'"),
+        label)
         << pos;
   }
 }
@@ -146,9 +142,14 @@ TEST_F(ShopTest, SizePositionOutsideTheLabelsEndsTheRun) {
 
 // A movement that cannot be recorded whole is refused before any look-up.
 TEST_F(ShopTest, InvalidMovementIsRefused) {
-  const std::string cases[] = {"N1~ABCDEFGHIJ04",  "N1~ABCDEFGHIJ04~", "N1~ABCDEFGHIJ04~~3",
-                               "N1~ABCDEFGHIJ04~abc", "N1~ABCDEFGHIJ04~3.", "N1~ABCDEFGHIJ04~1e3",
-                               "N1~ABCDEFGHIJ04~3;delete from tabdisponibile", "N1"};
+  const std::string cases[] = {"N1~ABCDEFGHIJ04",
+                               "N1~ABCDEFGHIJ04~",
+                               "N1~ABCDEFGHIJ04~~3",
+                               "N1~ABCDEFGHIJ04~abc",
+                               "N1~ABCDEFGHIJ04~3.",
+                               "N1~ABCDEFGHIJ04~1e3",
+                               "N1~ABCDEFGHIJ04~3;delete from tabdisponibile",
+                               "N1"};
   for (const std::string& movement : cases) {
     std::size_t before = install_.LogMessages().size();
     RunResult r = Run(movement);
@@ -183,8 +184,9 @@ TEST_F(ShopTest, RejectedStatementIsReportedAndTheRunGoesOn) {
 
 // Quotes and SQL in the argument are only data.
 TEST_F(ShopTest, QuotesInTheArgumentAreOnlyData) {
-  db_.Exec("insert into tabdisponibile values ('N1', 'ABCDEFGHIJ04', 'C7', 'A9', 'K2', 'K2', "
-           "'L05', '04', 7)");
+  db_.Exec(
+      "insert into tabdisponibile values ('N1', 'ABCDEFGHIJ04', 'C7', 'A9', 'K2', 'K2', "
+      "'L05', '04', 7)");
   RunResult r = Run("N1' or '1'='1~ABCDEFGHIJ04~3");
   Lines log = install_.LogMessages();
   ASSERT_GE(log.size(), 6u);

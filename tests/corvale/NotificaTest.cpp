@@ -40,11 +40,14 @@ TEST_F(NotificaTest, ConfirmedPostSendsTheExactRequestOnce) {
             "Connection: keep-alive\r\n"
             "Content-Type: application/x-www-form-urlencoded\r\n"
             "Content-Length: 81\r\n"
-            "Host: 127.0.0.1:" + std::to_string(peer.Port()) + "\r\n"
-            "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
-            "Accept-Encoding: identity\r\n"
-            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-            "\r\n" + kBody);
+            "Host: 127.0.0.1:" +
+                std::to_string(peer.Port()) +
+                "\r\n"
+                "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+                "Accept-Encoding: identity\r\n"
+                "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+                "\r\n" +
+                kBody);
   Lines log = install_.LogMessages();
   EXPECT_EQ(log.back(), "LeggiDb - Trovato TabVarCpf");
   EXPECT_EQ(ErrorRows(), 0u);
@@ -87,12 +90,14 @@ TEST_F(NotificaTest, RetriesThenErrorRecord) {
     for (const std::string& request : peer.Requests())
       EXPECT_EQ(request.substr(request.size() - kBody.size()), kBody) << maxRetry;
     EXPECT_EQ(install_.LogMessages().back(), "LeggiDb - Errore Post") << maxRetry;
-    Lines rows = Rows("select codicenegozio, barcode, cpf, articolo, colore, taglia, postgl, "
-                      "qta, data, ora from tabweberr");
+    Lines rows = Rows(
+        "select codicenegozio, barcode, cpf, articolo, colore, taglia, postgl, "
+        "qta, data, ora from tabweberr");
     ASSERT_EQ(rows.size(), 1u) << maxRetry;
     // The C locale's short date and long time.
     EXPECT_TRUE(std::regex_match(
-        rows[0], std::regex(R"(N3\|ABCDEFGHIJ04\|C7\|A9\|K2\|L05\|04\|3\|\d\d/\d\d/\d\d\|\d\d:\d\d:\d\d)")))
+        rows[0],
+        std::regex(R"(N3\|ABCDEFGHIJ04\|C7\|A9\|K2\|L05\|04\|3\|\d\d/\d\d/\d\d\|\d\d:\d\d:\d\d)")))
         << rows[0];
   }
 }
@@ -155,8 +160,9 @@ TEST_F(NotificaTest, NothingIsPostedWithoutMarkOrAddress) {
 // The shop's area as the database holds it, or the shop code when it is
 // blank; a character above 127 goes out as "?".
 TEST_F(NotificaTest, WarehouseReference) {
-  db_.Exec("insert into tabneg (codicenegozio, areageografica) values ('N4', '   '), "
-           "('N5', 'Città')");
+  db_.Exec(
+      "insert into tabneg (codicenegozio, areageografica) values ('N4', '   '), "
+      "('N5', 'Città')");
   HttpPeer peer({PeerAction::Reply(OkReply(R"({"reqCode":"200"})"))});
   UsePeer(peer, 0);
   const std::pair<std::string, std::string> cases[] = {

@@ -15,7 +15,6 @@
 namespace corvale::test {
 namespace {
 
-
 RunOptions Within(int timeoutMs) {
   RunOptions options;
   options.timeoutMs = timeoutMs;
@@ -79,10 +78,10 @@ TEST_F(ServerStopTest, ServerStoppedDuringTheUpdate) {
   Psql(db_.Name(), SlowAvailabilitySql(60));
   for (const Case& c : cases) {
     const std::string shown = c.movement + " (" + c.mode + ")";
-    std::future<RunResult> run = std::async(
-        std::launch::async, [&] { return install_.Run({c.movement}, Within(90000)); });
-    const bool held = WaitUntil(
-        [&] { return RowsAfresh(kSleepingSessionsSql) != Lines{"0"}; }, 20000);
+    std::future<RunResult> run =
+        std::async(std::launch::async, [&] { return install_.Run({c.movement}, Within(90000)); });
+    const bool held =
+        WaitUntil([&] { return RowsAfresh(kSleepingSessionsSql) != Lines{"0"}; }, 20000);
     EXPECT_TRUE(held) << shown << ": the run never reached the update";
     if (held) StopServer(c.mode);
     RunResult r = run.get();
@@ -96,7 +95,8 @@ TEST_F(ServerStopTest, ServerStoppedDuringTheUpdate) {
     Lines log = install_.LogMessages();
     ASSERT_GE(log.size(), 3u) << shown;
     EXPECT_EQ(log[log.size() - 2].rfind("LeggiDb - Comando rifiutato - EUniError error ", 0), 0u)
-        << shown << "\n" << log[log.size() - 2];
+        << shown << "\n"
+        << log[log.size() - 2];
     EXPECT_EQ(log.back().rfind("LeggiDb - Errore - ", 0), 0u) << shown << "\n" << log.back();
     EXPECT_EQ(DisponibileAfresh(), Lines{kN2Row}) << shown;
   }

@@ -4,7 +4,6 @@
 // lose, misfile or half-write a movement.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <regex>
@@ -83,7 +82,8 @@ TEST_F(SurroundingsTest, GreekEightBitLocaleKeepsTimesMessagesAndTheErrorRecord)
   // "πμ" or "μμ": in the database as text, in the log in ISO-8859-7.
   Lines rows = Rows("select ora from tabweberr");
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_TRUE(std::regex_match(rows[0], std::regex("\\d\\d:\\d\\d:\\d\\d (\xCF\x80|\xCE\xBC)\xCE\xBC")))
+  EXPECT_TRUE(
+      std::regex_match(rows[0], std::regex("\\d\\d:\\d\\d:\\d\\d (\xCF\x80|\xCE\xBC)\xCE\xBC")))
       << rows[0];
   EXPECT_TRUE(std::regex_search(install_.Log(), std::regex("\\d\\d:\\d\\d:\\d\\d [\xF0\xEC]\xEC ")))
       << install_.Log();
@@ -105,9 +105,9 @@ TEST_F(SurroundingsTest, ArgumentTheLocaleCannotReadIsRefused) {
   struct Case {
     std::string locale, movement, codePage;
   } cases[] = {
-      {"C", "Citt\xC3\xA0~ABCDEFGHIJ04~1~", "ANSI_X3.4-1968"},     // cron's bare environment
-      {"C.UTF-8", "Citt\xE0~ABCDEFGHIJ04~1~", "UTF-8"},            // Latin-1 bytes
-      {"C.UTF-8", "N1~ABCDEFGHIJ0\xC3~1~", "UTF-8"},               // a character cut short
+      {"C", "Citt\xC3\xA0~ABCDEFGHIJ04~1~", "ANSI_X3.4-1968"},  // cron's bare environment
+      {"C.UTF-8", "Citt\xE0~ABCDEFGHIJ04~1~", "UTF-8"},         // Latin-1 bytes
+      {"C.UTF-8", "N1~ABCDEFGHIJ0\xC3~1~", "UTF-8"},            // a character cut short
   };
   for (const Case& c : cases) {
     RunResult r = RunIn(c.movement, {{"LC_ALL", c.locale}});
@@ -135,8 +135,9 @@ TEST_F(SurroundingsTest, EnvironmentNeverChoosesTheConnection) {
   TempDir home;
   WriteFile(home / ".pgpass", "*:*:*:*:" + cluster.password + "\n");
   chmod((home / ".pgpass").c_str(), 0600);
-  const std::string noPassword = "[Configurazione]\nIp=" + cluster.address + "\nNomeDb=" +
-                                 db_.Name() + "\nUtente=" + cluster.user + "\nPassword=\n";
+  const std::string noPassword = "[Configurazione]\nIp=" + cluster.address +
+                                 "\nNomeDb=" + db_.Name() + "\nUtente=" + cluster.user +
+                                 "\nPassword=\n";
   struct Case {
     std::string name;
     std::map<std::string, std::string> env;
@@ -147,10 +148,14 @@ TEST_F(SurroundingsTest, EnvironmentNeverChoosesTheConnection) {
       {"~/.pgpass for an empty password", {{"HOME", home.Path()}}, false, 1},
       {"PGPASSFILE for an empty password", {{"PGPASSFILE", home / ".pgpass"}}, false, 1},
       {"PGOPTIONS making the session read-only",
-       {{"PGOPTIONS", "-c default_transaction_read_only=on"}}, true, 0},
+       {{"PGOPTIONS", "-c default_transaction_read_only=on"}},
+       true,
+       0},
       {"PGSERVICE naming no service", {{"PGSERVICE", "nosuchservice"}}, true, 0},
       {"PGUSER, PGHOST and PGPORT elsewhere",
-       {{"PGUSER", "postgres"}, {"PGHOST", "127.0.0.99"}, {"PGPORT", "1"}}, true, 0},
+       {{"PGUSER", "postgres"}, {"PGHOST", "127.0.0.99"}, {"PGPORT", "1"}},
+       true,
+       0},
   };
   int moved = 0;
   for (const Case& c : cases) {

@@ -54,11 +54,14 @@ TEST(PostForm, SendsTheExactRequestAndReturnsTheBody) {
                 "Connection: keep-alive\r\n"
                 "Content-Type: application/x-www-form-urlencoded\r\n"
                 "Content-Length: 81\r\n"
-                "Host: 127.0.0.1:" + port + "\r\n"
+                "Host: 127.0.0.1:" +
+                port +
+                "\r\n"
                 "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
                 "Accept-Encoding: identity\r\n"
                 "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-                "\r\n" + kBody});
+                "\r\n" +
+                kBody});
 }
 
 // "localhost" needs no look-up, a scheme other than http is spoken as http
@@ -105,8 +108,7 @@ TEST(PostForm, RepliesAndFailuresOverLoopback) {
        PeerAction::Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                          "2\r\nok\r\n0\r\n\r\n"),
        "ok"},
-      {"100 then 200",
-       PeerAction::Reply("HTTP/1.1 100 Continue\r\n\r\n" + OkReply("ok")), "ok"},
+      {"100 then 200", PeerAction::Reply("HTTP/1.1 100 Continue\r\n\r\n" + OkReply("ok")), "ok"},
       {"late but in time", PeerAction::Reply(OkReply("ok"), 100), "ok"},
       {"length beyond the limit, short body",
        PeerAction::Reply("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n" + kConfirmed),
@@ -114,18 +116,17 @@ TEST(PostForm, RepliesAndFailuresOverLoopback) {
       {"204", PeerAction::Reply("HTTP/1.1 204 No Content\r\n\r\n"), ""},
       {"404", PeerAction::Reply("HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnope"),
        "HTTP/1.1 404 Not Found - "},
-      {"endless refusal", PeerAction::Endless("HTTP/1.1 500 Oops\r\n\r\n"),
-       "HTTP/1.1 500 Oops - ", smallBody},
-      {"endless body", PeerAction::Endless("HTTP/1.1 200 OK\r\n\r\n"),
-       "Response body too large.", smallBody},
+      {"endless refusal", PeerAction::Endless("HTTP/1.1 500 Oops\r\n\r\n"), "HTTP/1.1 500 Oops - ",
+       smallBody},
+      {"endless body", PeerAction::Endless("HTTP/1.1 200 OK\r\n\r\n"), "Response body too large.",
+       smallBody},
       {"closed early", PeerAction::Reply("HTTP/1.1 200"), "Connection Closed Gracefully."},
       {"closed silently", PeerAction::Reply(""), "Connection Closed Gracefully."},
       {"long line", PeerAction::Reply("HTTP/1.1 200 " + std::string(20000, 'x') + "\r\n"),
        "Max line length exceeded."},
       {"silent", PeerAction::Silent(), "Read timed out.", shortWait},
       {"too late", PeerAction::Reply(OkReply("ok"), 2000), "Read timed out.", shortWait},
-      {"dripping", PeerAction::Drip("HTTP/1.0 200 OK\r\n\r\n", 50), "Read timed out.",
-       shortReply},
+      {"dripping", PeerAction::Drip("HTTP/1.0 200 OK\r\n\r\n", 50), "Read timed out.", shortReply},
       {"reset", PeerAction::Reset(), "Socket Error # 104\r\nConnection reset by peer"},
   };
   for (const Case& c : cases) {

@@ -125,7 +125,8 @@ TEST(Reply, Failures) {
       {"HTTP/1.1 200 OK\r\nContent-Length: 999999999999999999\r\n\r\n01234567890",
        "Response body too large.", small},
       {"HTTP/1.1 200 OK\r\n\r\n01234567890", "Response body too large.", small},
-      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n5\r\n67890\r\n0\r\n\r\n",
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+       "chunked\r\n\r\n6\r\n012345\r\n5\r\n67890\r\n0\r\n\r\n",
        "Response body too large.", small},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFFFFFF\r\n"
        "01234567890",
@@ -133,8 +134,7 @@ TEST(Reply, Failures) {
       {"HTTP/1.1 200 OK\r\n" + std::string(20, 'X') + std::string(200, 'y') + "\r\n\r\n",
        "Response header too large.", small},
   };
-  for (const Failure& c : cases)
-    EXPECT_EQ(Read(c.raw, c.options), c.text) << c.raw.substr(0, 120);
+  for (const Failure& c : cases) EXPECT_EQ(Read(c.raw, c.options), c.text) << c.raw.substr(0, 120);
 }
 
 // The limits themselves are still allowed, and a refused post's long body

@@ -12,15 +12,15 @@
 namespace corvale::http {
 namespace {
 
-const std::vector<std::string> kExampleLines = {
-    "warehouse_reference=N1", "product_reference=C7", "color_reference=K2", "size=04",
-    "quantity=3"};
+const std::vector<std::string> kExampleLines = {"warehouse_reference=N1", "product_reference=C7",
+                                                "color_reference=K2", "size=04", "quantity=3"};
 
 TEST(Request, ExampleIsSentByteForByte) {
   Url url;
   ASSERT_TRUE(SplitUrl("http://127.0.0.1:8080/stock/update?a=1", url));
   const std::string body = FormBody(kExampleLines);
-  EXPECT_EQ(body, "warehouse_reference=N1&product_reference=C7&color_reference=K2&size=04&quantity=3");
+  EXPECT_EQ(body,
+            "warehouse_reference=N1&product_reference=C7&color_reference=K2&size=04&quantity=3");
   EXPECT_EQ(BuildRequest(url, body),
             "POST /stock/update?a=1 HTTP/1.0\r\n"
             "Connection: keep-alive\r\n"

@@ -155,7 +155,7 @@ TEST_F(RealLocale, TimeWordsOfEightBitAndMultiByteCodePagesBecomeUtf8) {
   struct Case {
     const char *source, *charset, *longTime;
   } cases[] = {
-      {"el_GR", "ISO-8859-7", "02:05:09 \xCE\xBC\xCE\xBC"},                   // "μμ"
+      {"el_GR", "ISO-8859-7", "02:05:09 \xCE\xBC\xCE\xBC"},                 // "μμ"
       {"ko_KR", "EUC-KR", "14\xEC\x8B\x9C 05\xEB\xB6\x84 09\xEC\xB4\x88"},  // "14시 05분 09초"
   };
   for (const Case& c : cases) {

@@ -33,8 +33,7 @@ void PgCtl(const std::string& action, const std::string& mode) {
   RunOptions options;
   options.timeoutMs = 90000;
   RunResult r = RunProgram(FindProgram("bash"), {"-c", kPgCtl, "pgserver", action, mode}, options);
-  if (r.exitCode != 0)
-    throw std::runtime_error("pg_ctl " + action + " failed: " + r.out + r.err);
+  if (r.exitCode != 0) throw std::runtime_error("pg_ctl " + action + " failed: " + r.out + r.err);
 }
 
 }  // namespace

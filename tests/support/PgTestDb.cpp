@@ -48,28 +48,35 @@ PgCluster ReadCluster() {
   }
   auto fact = [&](const std::string& key) {
     auto it = facts.find(key);
-    if (it == facts.end() || it->second.empty())
-      throw std::runtime_error(path + " lacks " + key);
+    if (it == facts.end() || it->second.empty()) throw std::runtime_error(path + " lacks " + key);
     return it->second;
   };
-  return PgCluster{fact("CORVALE_PG_ADDRESS"),  fact("CORVALE_PG_ADMIN_USER"),
+  return PgCluster{fact("CORVALE_PG_ADDRESS"),        fact("CORVALE_PG_ADMIN_USER"),
                    fact("CORVALE_PG_ADMIN_PASSWORD"), fact("CORVALE_PG_USER"),
-                   fact("CORVALE_PG_PASSWORD"), fact("CORVALE_PG_TEMPLATE")};
+                   fact("CORVALE_PG_PASSWORD"),       fact("CORVALE_PG_TEMPLATE")};
 }
 
 ConnPtr Connect(const std::string& user, const std::string& password, const std::string& db) {
   const std::string& address = Cluster().address;
-  const char* keys[] = {"hostaddr", "port",       "dbname",           "user",
-                        "password", "sslmode",    "gssencmode",       "connect_timeout",
-                        "client_encoding",        "application_name", nullptr};
-  const char* values[] = {address.c_str(), "5432",  db.c_str(), user.c_str(),
-                          password.c_str(), "disable", "disable", "10",
+  const char* keys[] = {"hostaddr",
+                        "port",
+                        "dbname",
+                        "user",
+                        "password",
+                        "sslmode",
+                        "gssencmode",
+                        "connect_timeout",
+                        "client_encoding",
+                        "application_name",
+                        nullptr};
+  const char* values[] = {address.c_str(),  "5432",         db.c_str(), user.c_str(),
+                          password.c_str(), "disable",      "disable",  "10",
                           "UTF8",           "corvale-test", nullptr};
   ConnPtr conn(PQconnectdbParams(keys, values, 0));
   if (!conn) throw std::runtime_error("out of memory connecting to the test cluster");
   if (PQstatus(conn.get()) != CONNECTION_OK)
-    throw std::runtime_error("cannot connect to database " + db + " on " + address + " as " +
-                             user + ": " + WithoutTrailingNewline(PQerrorMessage(conn.get())));
+    throw std::runtime_error("cannot connect to database " + db + " on " + address + " as " + user +
+                             ": " + WithoutTrailingNewline(PQerrorMessage(conn.get())));
   return conn;
 }
 
@@ -77,8 +84,9 @@ ResultPtr Run(PGconn* conn, const std::string& sql) {
   ResultPtr r(PQexec(conn, sql.c_str()));
   ExecStatusType st = PQresultStatus(r.get());
   if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)
-    throw std::runtime_error(sql + ": " + WithoutTrailingNewline(r ? PQresultErrorMessage(r.get())
-                                                                   : PQerrorMessage(conn)));
+    throw std::runtime_error(
+        sql + ": " +
+        WithoutTrailingNewline(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn)));
   return r;
 }
 

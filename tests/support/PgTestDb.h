@@ -12,12 +12,12 @@ namespace corvale::test {
 
 // What scripts/pgcluster wrote about the running cluster.
 struct PgCluster {
-  std::string address;        // loopback address; the port is always 5432
-  std::string adminUser;      // superuser
+  std::string address;    // loopback address; the port is always 5432
+  std::string adminUser;  // superuser
   std::string adminPassword;
-  std::string user;           // owner of the test databases (dba)
+  std::string user;  // owner of the test databases (dba)
   std::string password;
-  std::string templateDb;     // holds the shop's tables, no rows
+  std::string templateDb;  // holds the shop's tables, no rows
 };
 
 // Reads the state file once. Throws std::runtime_error saying what is missing

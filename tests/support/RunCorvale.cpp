@@ -128,7 +128,9 @@ CorvaleInstall::CorvaleInstall(const std::string& ini, const std::string& name)
   WriteIni(ini);
 }
 
-void CorvaleInstall::WriteIni(const std::string& ini) const { WriteFile(dir_ / "Corvale.ini", ini); }
+void CorvaleInstall::WriteIni(const std::string& ini) const {
+  WriteFile(dir_ / "Corvale.ini", ini);
+}
 
 RunResult CorvaleInstall::Run(const std::vector<std::string>& args, RunOptions options) const {
   if (options.cwd.empty()) options.cwd = Dir();

@@ -26,10 +26,10 @@ enum class StdErr {
 };
 
 struct RunOptions {
-  std::string cwd;                           // empty: the caller's
+  std::string cwd;  // empty: the caller's
   StdErr stdErr = StdErr::kCaptured;
-  std::map<std::string, std::string> env;    // added to (or replacing in) the environment
-  int timeoutMs = 120000;                    // killed after this long
+  std::map<std::string, std::string> env;  // added to (or replacing in) the environment
+  int timeoutMs = 120000;                  // killed after this long
 };
 
 // Runs `path` with `args` (argv[0] is `argv0`, or `path` when empty).

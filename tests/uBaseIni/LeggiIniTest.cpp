@@ -64,12 +64,24 @@ TEST(LeggiIni, ReadsTheSixValuesWithTheirDefaults) {
 
 TEST(LeggiIni, MaxRetryFollowsTheIntegerRuleOrIsThree) {
   const std::pair<const char*, std::int32_t> cases[] = {
-      {"MaxRetry=", 3},           {"MaxRetry=abc", 3},        {"MaxRetry=5 tries", 3},
-      {"MaxRetry=0x0A", 10},      {"MaxRetry=$A", 10},        {"MaxRetry=x0A", 10},
-      {"MaxRetry=-2", -2},        {"MaxRetry=0", 0},          {"MaxRetry = 4 ", 4},
-      {"MaxRetry=2147483648", 3}, {"MaxRetry=$FFFFFFFF", -1}, {"MaxRetry=\"6\"", 6},
+      {"MaxRetry=", 3},
+      {"MaxRetry=abc", 3},
+      {"MaxRetry=5 tries", 3},
+      {"MaxRetry=0x0A", 10},
+      {"MaxRetry=$A", 10},
+      {"MaxRetry=x0A", 10},
+      {"MaxRetry=-2", -2},
+      {"MaxRetry=0", 0},
+      {"MaxRetry = 4 ", 4},
+      {"MaxRetry=2147483648", 3},
+      {"MaxRetry=$FFFFFFFF", -1},
+      {"MaxRetry=\"6\"", 6},
       // Inside the quotes nothing is trimmed, and the integer rule skips blanks only.
-      {"MaxRetry=\" 6\"", 6},    {"MaxRetry=\"\t6\"", 3},  {"MaxRetry=\x01" "6", 3},
+      {"MaxRetry=\" 6\"", 6},
+      {"MaxRetry=\"\t6\"", 3},
+      {"MaxRetry=\x01"
+       "6",
+       3},
       {"MaxRetry=\t6", 6},  // the reader trims the tab around the value
   };
   TempDir dir;

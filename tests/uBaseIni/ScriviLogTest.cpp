@@ -198,8 +198,8 @@ TEST(AppendLogLine, ReadOnlyFolderIsAccessDenied) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another outcome than \"" << expected
-                                      << "\", 2: could not become nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: another outcome than \"" << expected << "\", 2: could not become nobody";
   }
   EXPECT_FALSE(FileExists(folder + "/corvale.log"));
 }
@@ -211,9 +211,7 @@ class ScriviLogInFolder : public ::testing::Test {
     saved_ = CurrentDir();
     ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
   }
-  void TearDown() override {
-    EXPECT_EQ(chdir(saved_.c_str()), 0);
-  }
+  void TearDown() override { EXPECT_EQ(chdir(saved_.c_str()), 0); }
 
   TempDir dir_;
   const std::string logName_ = LogFileName(ExePath());

@@ -30,12 +30,13 @@ TEST(Split, Cases) {
 
 TEST(Quantita, Cases) {
   const std::pair<std::string, bool> cases[] = {
-      {"3", true},     {"-2", true},   {"+7", true},   {"0", true},     {"2.5", true},
-      {" 3 ", true},   {"\t3\n", true}, {"0003", true}, {"", false},     {"   ", false},
-      {"-", false},    {"3.", false},  {".5", false},  {"1e3", false},  {"3 4", false},
-      {"3;", false},   {"--3", false}, {"0x10", false}, {"1,5", false},  {"3'", false},
+      {"3", true},   {"-2", true},    {"+7", true},    {"0", true},    {"2.5", true},
+      {" 3 ", true}, {"\t3\n", true}, {"0003", true},  {"", false},    {"   ", false},
+      {"-", false},  {"3.", false},   {".5", false},   {"1e3", false}, {"3 4", false},
+      {"3;", false}, {"--3", false},  {"0x10", false}, {"1,5", false}, {"3'", false},
   };
-  for (const auto& [text, valid] : cases) EXPECT_EQ(QuantitaValida(text), valid) << "'" << text << "'";
+  for (const auto& [text, valid] : cases)
+    EXPECT_EQ(QuantitaValida(text), valid) << "'" << text << "'";
 }
 
 TEST(PostConfermato, Cases) {
