@@ -13,6 +13,7 @@
 #include "Check.h"
 #include "rtl/CodePage.h"
 #include "rtl/ProfileFile.h"
+#include "rtl/Utf8.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #pragma once
-// Conversion between the program's UTF-8 text and the code page of the process
-// locale (nl_langinfo(CODESET) after setlocale), through iconv.
+// Conversion between the program's UTF-8 text and the system's code page: on
+// Linux the code page of the process locale (nl_langinfo(CODESET) after
+// setlocale) through iconv, on Windows the ANSI code page (GetACP) through
+// the system's conversion functions.
 
 #include <string>
 #include <string_view>
@@ -21,9 +23,5 @@ bool ToUtf8(std::string_view bytes, const std::string& codePage, std::string& ou
 // not decode and none cut off at the end. False too when iconv does not
 // know `codePage`.
 bool IsTextIn(std::string_view bytes, const std::string& codePage);
-
-// Number of UTF-16 code units a UTF-8 text takes (characters outside the
-// Basic Multilingual Plane count two).
-std::size_t Utf16Length(std::string_view utf8);
 
 }  // namespace corvale

@@ -1,15 +1,10 @@
 #include "rtl/ProfileFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 
 #include "rtl/CodePage.h"
-#include "rtl/FileDescriptor.h"
+#include "rtl/RegularFile.h"
 #include "rtl/Text.h"
 #include "rtl/Utf8.h"
 
@@ -105,34 +100,13 @@ std::string Finish(std::string_view v) {
   return std::string(v.substr(0, i));
 }
 
-// The whole file, or nothing when it cannot be read or is not a regular
-// file (a FIFO or a device could block or never end).
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd.Valid()) return std::nullopt;
-  struct stat st;
-  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd.Get(), buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  return bytes;
-}
-
 }  // namespace
 
 ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {}
 
 std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
                                     const std::string& def) const {
-  std::optional<std::string> bytes = ReadWholeFile(path_);
+  std::optional<std::string> bytes = ReadRegularFile(path_);
   if (!bytes) return def;
   return ReadStringFrom(*bytes, section, key, def);
 }

@@ -1,13 +1,9 @@
 #include "rtl/Regional.h"
 
-#include <langinfo.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-
-#include "rtl/CodePage.h"
 
 namespace corvale {
 namespace {
@@ -55,13 +51,6 @@ void Walk(std::string_view p, Literal literal, Conv conversion) {
     conversion(c, p.substr(i, c.end - i));
     i = c.end;
   }
-}
-
-// A text of the locale (a pattern, a marker, a month name) in UTF-8: the
-// locale gives it in its own code page, which need not be UTF-8.
-std::string FromLocaleText(const std::string& text) {
-  std::string utf8;
-  return ToUtf8(text, LocaleCodePage(), utf8) ? utf8 : text;
 }
 
 // A number with the usual width and fill of its conversion.
@@ -163,20 +152,9 @@ std::string Format(std::string_view p, const std::tm& t, const RegionalFormats& 
           out += text;  // a pattern ending inside a conversion: kept as written
         } else {
           // Names of months and days and the like belong to the locale.
-          std::string one(text);
-          char buf[256];
-          out += FromLocaleText(std::string(buf, std::strftime(buf, sizeof buf, one.c_str(), &t)));
+          out += FormatByLocale(text, t);
         }
       });
-  return out;
-}
-
-// `pattern` with every %r conversion replaced by `ampm`.
-std::string ExpandR(std::string_view pattern, std::string_view ampm) {
-  std::string out;
-  Walk(
-      pattern, [&](char ch) { out += ch; },
-      [&](const Conversion& c, std::string_view text) { out += c.letter == 'r' ? ampm : text; });
   return out;
 }
 
@@ -202,20 +180,12 @@ char DateSeparatorOf(std::string_view p) {
   return separator.value_or('/');
 }
 
-RegionalFormats RegionalFormats::FromLocale() {
-  RegionalFormats f;
-  std::string dateFormat = FromLocaleText(nl_langinfo(D_FMT));
-  std::string timeFormat = FromLocaleText(nl_langinfo(T_FMT));
-  std::string ampmFormat = FromLocaleText(nl_langinfo(T_FMT_AMPM));
-  if (ampmFormat.empty()) ampmFormat = "%I:%M:%S %p";
-  if (!dateFormat.empty()) {
-    f.shortDateFormat = dateFormat;
-    f.dateSeparator = DateSeparatorOf(dateFormat);
-  }
-  if (!timeFormat.empty()) f.longTimeFormat = ExpandR(timeFormat, ampmFormat);
-  f.amPm[0] = FromLocaleText(nl_langinfo(AM_STR));
-  f.amPm[1] = FromLocaleText(nl_langinfo(PM_STR));
-  return f;
+std::string ExpandR(std::string_view pattern, std::string_view ampm) {
+  std::string out;
+  Walk(
+      pattern, [&](char ch) { out += ch; },
+      [&](const Conversion& c, std::string_view text) { out += c.letter == 'r' ? ampm : text; });
+  return out;
 }
 
 std::string FormatLogDate(const std::tm& t, const RegionalFormats& f) {

@@ -21,11 +21,12 @@ struct RegionalFormats {
   std::string longTimeFormat = "%H:%M:%S";  // T_FMT of the locale
   std::string amPm[2] = {"AM", "PM"};
 
-  // The patterns of the process locale, or of the calling thread's locale
-  // when uselocale set one (call after setlocale): the separator of D_FMT,
-  // D_FMT as short date, T_FMT as long time with "%r" replaced by
-  // T_FMT_AMPM, and AM_STR/PM_STR, each turned from the locale's code page
-  // into UTF-8.
+  // The user's formats. On Linux those of the process locale (call after
+  // setlocale): the separator of D_FMT, D_FMT as short date, T_FMT as long
+  // time with "%r" replaced by T_FMT_AMPM, and AM_STR/PM_STR, each turned
+  // from the locale's code page into UTF-8. On Windows those of the user's
+  // locale: LOCALE_SSHORTDATE, LOCALE_SDATE, LOCALE_STIMEFORMAT and the
+  // AM/PM words, the pictures turned into patterns.
   static RegionalFormats FromLocale();
 };
 
@@ -33,6 +34,13 @@ struct RegionalFormats {
 // pattern's first conversion that is neither a letter nor a digit nor part of
 // a conversion ("%d.%m.%Y" gives '.'); '/' when there is none.
 char DateSeparatorOf(std::string_view dateFormat);
+
+// `pattern` with every %r conversion replaced by `ampm`.
+std::string ExpandR(std::string_view pattern, std::string_view ampm);
+
+// A conversion that the formatting here leaves to the system (a month or day
+// name, say), for `t`, in UTF-8.
+std::string FormatByLocale(std::string_view conversion, const std::tm& t);
 
 // "dd/mm/yyyy" with the regional separator: 03/06/2015 or 03.06.2015.
 std::string FormatLogDate(const std::tm& t, const RegionalFormats& f);

@@ -1,5 +1,7 @@
 #include "rtl/Utf8.h"
 
+#include <algorithm>
+
 namespace corvale {
 
 std::size_t Utf8SequenceLength(std::string_view s) {
@@ -42,6 +44,16 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+std::size_t Utf16Length(std::string_view utf8) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t len = std::max<std::size_t>(1, Utf8SequenceLength(utf8.substr(i)));
+    n += Utf16Units(len);
+    i += len;
+  }
+  return n;
 }
 
 }  // namespace corvale

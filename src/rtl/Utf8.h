@@ -16,6 +16,10 @@ std::size_t Utf8SequenceLength(std::string_view s);
 // characters outside the Basic Multilingual Plane, one otherwise.
 constexpr std::size_t Utf16Units(std::size_t bytes) { return bytes == 4 ? 2 : 1; }
 
+// Number of UTF-16 code units a UTF-8 text takes (characters outside the
+// Basic Multilingual Plane count two; a byte that starts no character, one).
+std::size_t Utf16Length(std::string_view utf8);
+
 // Appends code point `c` (at most U+10FFFF) as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "rtl/CodePage.h"
+#include "rtl/Utf8.h"
 
 namespace corvale {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "rtl/CodePage.h"
 #include "rtl/ProfileFile.h"
+#include "rtl/Utf8.h"
 #include "support/TempDir.h"
 
 namespace corvale {

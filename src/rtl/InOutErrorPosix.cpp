@@ -1,6 +1,6 @@
-#include "rtl/InOutError.h"
-
 #include <cerrno>
+
+#include "rtl/InOutError.h"
 
 namespace corvale {
 

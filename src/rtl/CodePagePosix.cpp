@@ -1,11 +1,10 @@
-#include "rtl/CodePage.h"
-
 #include <iconv.h>
 #include <langinfo.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "rtl/CodePage.h"
 #include "rtl/Text.h"
 #include "rtl/Utf8.h"
 
@@ -145,16 +144,6 @@ bool IsTextIn(std::string_view bytes, const std::string& codePage) {
       return false;  // EILSEQ or EINVAL: not text, or cut off inside a character
   }
   return true;
-}
-
-std::size_t Utf16Length(std::string_view utf8) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < utf8.size();) {
-    std::size_t len = Utf8CharLength(utf8.substr(i));
-    n += Utf16Units(len);
-    i += len;
-  }
-  return n;
 }
 
 }  // namespace corvale

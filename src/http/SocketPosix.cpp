@@ -1,5 +1,3 @@
-#include "http/Socket.h"
-
 #include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,6 +9,7 @@
 #include <system_error>
 
 #include "http/PostFailure.h"
+#include "http/Socket.h"
 #include "rtl/ResolveIpv4.h"
 #include "rtl/Wait.h"
 

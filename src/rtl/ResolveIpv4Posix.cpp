@@ -1,11 +1,10 @@
-#include "rtl/ResolveIpv4.h"
-
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <memory>
 
+#include "rtl/ResolveIpv4.h"
 #include "rtl/Text.h"
 
 namespace corvale {
