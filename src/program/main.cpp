@@ -6,7 +6,6 @@
 // ended the run.
 
 #include <clocale>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -69,11 +68,11 @@ int main(int argc, char** argv) {
 
   const std::string primo = corvale::TFrmCorvale::PrimoArgomento(args).text;
   if (primo == "--help" || primo == "-h") {
-    std::fputs(kUso, stdout);
+    corvale::WriteStandardOutput(kUso);
     return kCompletato;
   }
   if (primo == "--version") {
-    std::printf("corvale %s\n", CORVALE_VERSION);
+    corvale::WriteStandardOutput(std::string("corvale ") + CORVALE_VERSION + "\n");
     return kCompletato;
   }
 

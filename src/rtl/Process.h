@@ -6,7 +6,7 @@
 
 namespace corvale {
 
-// The separator of folder names in a path ("/").
+// The separator of folder names in a path ("/", on Windows "\\").
 extern const char kPathSeparator;
 
 // Full path of the running program file, symbolic links resolved, as it was
@@ -16,7 +16,7 @@ extern const char kPathSeparator;
 std::string ExePath();
 // The folder of ExePath(), without a trailing separator.
 std::string ExeDir();
-// The name of a file without its folder.
+// The name of a file without its folder (on Windows "/" separates too).
 std::string FileNameOf(const std::string& path);
 // The caption of every message: the program's file name without its folder,
 // cut at its first full stop, every character after the first in lower case
@@ -30,15 +30,19 @@ std::string CurrentDir();
 // with `prefix` (case matters), so that no library reads it later.
 void RemoveEnvironmentVariables(const std::string& prefix);
 
-// Makes the standard streams safe to use for the whole run: descriptors 0 to
-// 2 that the starter left closed are opened on the null device (so no
-// database or web socket takes their numbers and receives a message meant
-// for standard error), and a reader that went away makes a write fail
-// instead of ending the process. Call before anything opens a file.
+// Makes the standard streams safe to use for the whole run. On Linux,
+// descriptors 0 to 2 that the starter left closed are opened on the null
+// device (so no database or web socket takes their numbers and receives a
+// message meant for standard error), and a reader that went away makes a
+// write fail instead of ending the process. On Windows, a program started
+// from a console without redirection attaches to that console, so that its
+// lines are seen. Call before anything opens a file.
 void PrepareStandardStreams();
 
-// Writes `text` to standard error in one piece where the system allows it;
-// a failure is ignored: nobody reading standard error never changes a run.
+// Write `text` to standard output or standard error as it stands, in one
+// piece where the system allows it; a failure is ignored: nobody reading
+// them never changes a run.
+void WriteStandardOutput(const std::string& text);
 void WriteStandardError(const std::string& text);
 
 }  // namespace corvale

@@ -37,27 +37,10 @@ std::string ExePath() {
   return path;
 }
 
-std::string ExeDir() {
-  std::string p = ExePath();
-  std::size_t slash = p.rfind('/');
-  return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
-}
-
 std::string FileNameOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-std::string AppTitleFrom(const std::string& exePath) {
-  std::string name = FileNameOf(exePath);
-  std::size_t dot = name.find('.');
-  if (dot != std::string::npos) name.resize(dot);
-  for (std::size_t i = 1; i < name.size(); ++i)
-    if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
-  return name;
-}
-
-std::string AppTitle() { return AppTitleFrom(ExePath()); }
 
 std::string CurrentDir() {
   std::vector<char> buf(PATH_MAX + 1);
@@ -89,14 +72,22 @@ void PrepareStandardStreams() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-void WriteStandardError(const std::string& text) {
+namespace {
+
+void WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
-    ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
 }
+
+}  // namespace
+
+void WriteStandardOutput(const std::string& text) { WriteAll(STDOUT_FILENO, text); }
+
+void WriteStandardError(const std::string& text) { WriteAll(STDERR_FILENO, text); }
 
 }  // namespace corvale

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 
 namespace corvale {
@@ -185,6 +186,69 @@ std::string ExpandR(std::string_view pattern, std::string_view ampm) {
   Walk(
       pattern, [&](char ch) { out += ch; },
       [&](const Conversion& c, std::string_view text) { out += c.letter == 'r' ? ampm : text; });
+  return out;
+}
+
+std::string PatternFromPicture(std::string_view picture) {
+  std::string out;
+  for (std::size_t i = 0; i < picture.size();) {
+    const char c = picture[i];
+    if (c == '\'') {
+      // Quoted text up to the closing quote; two quotes inside are one.
+      for (++i; i < picture.size(); ++i) {
+        if (picture[i] != '\'') {
+          out += picture[i] == '%' ? "%%" : std::string(1, picture[i]);
+        } else if (i + 1 < picture.size() && picture[i + 1] == '\'') {
+          out += '\'';
+          ++i;
+        } else {
+          break;
+        }
+      }
+      ++i;
+      continue;
+    }
+    std::size_t run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    i += run;
+    const auto pick = [run](std::initializer_list<const char*> byLength) {
+      return *(byLength.begin() + std::min(run, byLength.size()) - 1);
+    };
+    switch (c) {
+      case 'd':
+        out += pick({"%-d", "%d", "%a", "%A"});
+        break;
+      case 'M':
+        out += pick({"%-m", "%m", "%b", "%B"});
+        break;
+      case 'y':
+        out += pick({"%-y", "%y", "%Y"});
+        break;
+      case 'h':
+        out += pick({"%-I", "%I"});
+        break;
+      case 'H':
+        out += pick({"%-H", "%H"});
+        break;
+      case 'm':
+        out += pick({"%-M", "%M"});
+        break;
+      case 's':
+        out += pick({"%-S", "%S"});
+        break;
+      case 't':
+        out += "%p";
+        break;
+      case 'g':
+        break;
+      case '%':
+        out.append(2 * run, '%');
+        break;
+      default:
+        out.append(run, c);
+        break;
+    }
+  }
   return out;
 }
 

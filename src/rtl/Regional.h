@@ -35,12 +35,22 @@ struct RegionalFormats {
 // a conversion ("%d.%m.%Y" gives '.'); '/' when there is none.
 char DateSeparatorOf(std::string_view dateFormat);
 
+// A Windows date or time picture ("dd/MM/yyyy", "h:mm:ss tt") as a pattern
+// of the conversions formatted here: d dd ddd dddd, M MM MMM MMMM, y yy
+// yyyy, h hh H HH m mm s ss, t and tt (both the whole AM/PM word); g (the
+// era) is dropped; text in single quotes ('' a quote) and any other
+// character stand as written.
+std::string PatternFromPicture(std::string_view picture);
+
 // `pattern` with every %r conversion replaced by `ampm`.
 std::string ExpandR(std::string_view pattern, std::string_view ampm);
 
 // A conversion that the formatting here leaves to the system (a month or day
 // name, say), for `t`, in UTF-8.
 std::string FormatByLocale(std::string_view conversion, const std::tm& t);
+
+// The current local time, broken down.
+std::tm LocalTimeNow();
 
 // "dd/mm/yyyy" with the regional separator: 03/06/2015 or 03.06.2015.
 std::string FormatLogDate(const std::tm& t, const RegionalFormats& f);

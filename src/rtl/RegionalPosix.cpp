@@ -39,4 +39,11 @@ std::string FormatByLocale(std::string_view conversion, const std::tm& t) {
   return FromLocaleText(std::string(buf, std::strftime(buf, sizeof buf, one.c_str(), &t)));
 }
 
+std::tm LocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return t;
+}
+
 }  // namespace corvale

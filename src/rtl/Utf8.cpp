@@ -56,4 +56,53 @@ std::size_t Utf16Length(std::string_view utf8) {
   return n;
 }
 
+std::u16string Utf16FromUtf8(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t n = Utf8SequenceLength(utf8.substr(i));
+    if (n == 0) {
+      out += u'?';
+      ++i;
+      continue;
+    }
+    const auto b = [&](std::size_t k) {
+      return static_cast<char32_t>(static_cast<unsigned char>(utf8[i + k]));
+    };
+    char32_t c =
+        n == 1   ? b(0)
+        : n == 2 ? (b(0) & 0x1F) << 6 | (b(1) & 0x3F)
+        : n == 3 ? (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F)
+                 : (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 | c >> 10);
+      out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string Utf8FromUtf16(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const char16_t u = utf16[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+        utf16[i + 1] <= 0xDFFF) {
+      AppendUtf8(out,
+                 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      out += '?';
+    } else {
+      AppendUtf8(out, u);
+    }
+  }
+  return out;
+}
+
 }  // namespace corvale

@@ -23,4 +23,9 @@ std::size_t Utf16Length(std::string_view utf8);
 // Appends code point `c` (at most U+10FFFF) as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
 
+// UTF-8 to UTF-16 and back, for the Windows interfaces: a byte that starts
+// no character, and a surrogate without its partner, become one "?".
+std::u16string Utf16FromUtf8(std::string_view utf8);
+std::string Utf8FromUtf16(std::u16string_view utf16);
+
 }  // namespace corvale

@@ -43,9 +43,7 @@ void ScriviLog(const std::string& message) {
   const std::string fullName =
       dir.empty() || dir.back() == kPathSeparator ? dir + name : dir + kPathSeparator + name;
 
-  std::time_t now = std::time(nullptr);
-  std::tm when{};
-  localtime_r(&now, &when);
+  const std::tm when = LocalTimeNow();
   const FormatoLog& formato = Formato();
   AppendLogLine(name, fullName,
                 FromUtf8(FormatLogLine(when, formato.formati, message), formato.codePage));

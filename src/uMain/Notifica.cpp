@@ -28,9 +28,7 @@ std::size_t AvantiUtf16(std::string_view s, std::size_t i, std::size_t units) {
 }
 
 void RegistraErrorePost(TDataMod& dataMod, const Movimento& m) {
-  std::time_t now = std::time(nullptr);
-  std::tm adesso{};
-  localtime_r(&now, &adesso);
+  const std::tm adesso = LocalTimeNow();
   RegionalFormats formati = RegionalFormats::FromLocale();
   Statement s(
       "insert into tabweberr (codicenegozio,barcode,cpf,"

@@ -102,6 +102,33 @@ TEST(Regional, FormatsDatePatternsWithoutTheLocale) {
   EXPECT_EQ(FormatLogDate(At(999, 12, 31, 0, 0, 0), f), "31.12.0999");
 }
 
+// Windows pictures of the user's locale become patterns that format alike.
+TEST(Regional, WindowsPicturesBecomePatterns) {
+  RegionalFormats f;
+  f.amPm[0] = "AM";
+  f.amPm[1] = "PM";
+  struct Case {
+    const char* picture;
+    const char* pattern;
+    const char* afternoon;  // kAfternoon formatted with it
+  } cases[] = {
+      {"dd/MM/yyyy", "%d/%m/%Y", "03/06/2015"},
+      {"d.M.yy", "%-d.%-m.%y", "3.6.15"},
+      {"yyyy-MM-dd", "%Y-%m-%d", "2015-06-03"},
+      {"HH:mm:ss", "%H:%M:%S", "14:05:09"},
+      {"h:mm:ss tt", "%-I:%M:%S %p", "2:05:09 PM"},
+      {"hh.mm.ss t", "%I.%M.%S %p", "02.05.09 PM"},
+      {"H' h 'mm' min'", "%-H h %M min", "14 h 05 min"},
+      {"HH'h''s' 100%", "%Hh's 100%%", "14h's 100%"},
+      {"gg yyyy", " %Y", " 2015"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PatternFromPicture(c.picture), c.pattern) << c.picture;
+    f.longTimeFormat = PatternFromPicture(c.picture);
+    EXPECT_EQ(FormatLongTime(kAfternoon, f), c.afternoon) << c.picture;
+  }
+}
+
 // Real locales compiled from the system's sources into a private folder, so
 // the patterns come from glibc exactly as a shop machine would have them.
 class RealLocale : public ::testing::Test {

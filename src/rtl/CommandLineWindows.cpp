@@ -1,0 +1,20 @@
+#include <windows.h>
+
+#include "rtl/CommandLine.h"
+#include "rtl/Utf8.h"
+
+namespace corvale {
+
+std::vector<Argument> CommandLineArguments(int, char**) {
+  // The command line as the starter wrote it: the run-time library's rule
+  // cuts it, not the C run-time's, whose rules for quotes and backslashes
+  // differ.
+  const wchar_t* line = GetCommandLineW();
+  const std::vector<std::string> all =
+      SplitCommandLine(Utf8FromUtf16(reinterpret_cast<const char16_t*>(line)));
+  std::vector<Argument> args;
+  for (std::size_t i = 1; i < all.size(); ++i) args.push_back(Argument{all[i], true});
+  return args;
+}
+
+}  // namespace corvale

@@ -1,0 +1,123 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <vector>
+
+#include "rtl/Process.h"
+#include "rtl/Text.h"
+#include "rtl/Utf8.h"
+
+namespace corvale {
+namespace {
+
+std::string FromWide(const wchar_t* text, std::size_t size) {
+  return Utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text), size));
+}
+
+std::u16string ToWide(const std::string& text) { return Utf16FromUtf8(text); }
+
+const wchar_t* Wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+// Whether the handle for `which` leads somewhere (a console, a pipe, a file).
+bool HasHandle(DWORD which) {
+  HANDLE h = GetStdHandle(which);
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+
+void WriteAll(DWORD which, const std::string& text) {
+  HANDLE h = GetStdHandle(which);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 20));
+    if (!WriteFile(h, text.data() + done, chunk, &written, nullptr) || written == 0) return;
+    done += written;
+  }
+}
+
+// The C run-times in the process each keep a copy of the environment, read
+// by getenv: the client library reads the copy of its own run-time.
+void RemoveFromRunTimeCopies(const std::u16string& name) {
+  using PutEnv = int(__cdecl*)(const wchar_t*, const wchar_t*);
+  for (const wchar_t* module : {L"ucrtbase.dll", L"msvcrt.dll"}) {
+    HMODULE crt = GetModuleHandleW(module);
+    if (crt == nullptr) continue;
+    auto put = reinterpret_cast<PutEnv>(reinterpret_cast<void*>(GetProcAddress(crt, "_wputenv_s")));
+    if (put != nullptr) put(Wide(name), L"");
+  }
+}
+
+}  // namespace
+
+const char kPathSeparator = '\\';
+
+std::string ExePath() {
+  static const std::string path = [] {
+    std::vector<wchar_t> buf(MAX_PATH);
+    for (;;) {
+      const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+      if (n == 0) return std::string();
+      if (n < buf.size()) return FromWide(buf.data(), n);
+      buf.resize(buf.size() * 2);
+    }
+  }();
+  return path;
+}
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t end = path.find_last_of("\\/");
+  return end == std::string::npos ? path : path.substr(end + 1);
+}
+
+std::string CurrentDir() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return {};
+  std::vector<wchar_t> buf(size);
+  const DWORD n = GetCurrentDirectoryW(size, buf.data());
+  return n == 0 || n >= size ? std::string() : FromWide(buf.data(), n);
+}
+
+void RemoveEnvironmentVariables(const std::string& prefix) {
+  std::vector<std::u16string> names;
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return;
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
+    const std::string text = FromWide(entry, wcslen(entry));
+    // "=C:=C:\\shop" and the like: the system's own entries start with "=".
+    const std::size_t eq = text.find('=', 1);
+    const std::string name = text.substr(0, eq);
+    // Names of the environment compare without regard to case on Windows.
+    if (name.size() >= prefix.size() && SameTextAscii(name.substr(0, prefix.size()), prefix))
+      names.push_back(ToWide(name));
+  }
+  FreeEnvironmentStringsW(block);
+  for (const std::u16string& name : names) {
+    SetEnvironmentVariableW(Wide(name), nullptr);
+    RemoveFromRunTimeCopies(name);
+  }
+}
+
+void PrepareStandardStreams() {
+  // A program of the windows subsystem gets no console of its own. Started
+  // from a console without redirection, it writes to that console, so that
+  // help, version and errors are seen; started by the shop system with
+  // handles, it uses them; started with none, it writes nowhere.
+  if (HasHandle(STD_OUTPUT_HANDLE) && HasHandle(STD_ERROR_HANDLE)) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    if (HasHandle(which)) continue;
+    HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    // Held for the whole process as its standard handle.
+    if (console != INVALID_HANDLE_VALUE) SetStdHandle(which, console);
+  }
+}
+
+void WriteStandardOutput(const std::string& text) { WriteAll(STD_OUTPUT_HANDLE, text); }
+
+void WriteStandardError(const std::string& text) { WriteAll(STD_ERROR_HANDLE, text); }
+
+}  // namespace corvale
