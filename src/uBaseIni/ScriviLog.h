@@ -26,8 +26,11 @@ std::string FormatLogLine(const std::tm& when, const RegionalFormats& formats,
                           std::string_view message);
 
 // Appends `line` (already in the file's code page) and CR LF to `fullName`
-// under an exclusive flock, first cutting the file at the first Ctrl-Z found
-// in its last 128 bytes. Throws EInOutError.
+// under an exclusive lock of the whole file (flock on Linux, LockFileEx on
+// Windows), first cutting the file at the first Ctrl-Z found in its last 128
+// bytes. Throws EInOutError with the system's code: errno mapped to the
+// family on Linux, Windows' own code on Windows, where a full name longer
+// than 259 characters fails with 3 before the file is touched.
 void AppendLogLine(const std::string& fullName, std::string_view line);
 
 // The same, opening `path` (a relative one from the current directory) and

@@ -1,0 +1,138 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "rtl/FileHandleWindows.h"
+#include "rtl/InOutError.h"
+#include "rtl/Utf8.h"
+#include "uBaseIni/ScriviLog.h"
+
+namespace corvale {
+namespace {
+
+// Where a file left by DOS-era tools marks its end.
+constexpr char kCtrlZ = 26;
+// How far back from the end a Ctrl-Z is looked for.
+constexpr LONGLONG kCtrlZWindow = 128;
+// The longest full name the file functions take without the long-path
+// prefix (MAX_PATH less the terminating zero).
+constexpr std::size_t kMaxFullName = MAX_PATH - 1;
+// WriteFile takes a 32-bit count; a line never comes near it, but a longer
+// one must not wrap.
+constexpr std::size_t kMaxWrite = 1u << 30;
+
+[[noreturn]] void Fail(DWORD code, const std::string& fullName) {
+  throw InOutErrorFromCode(static_cast<int>(code), fullName);
+}
+
+[[noreturn]] void FailLast(const std::string& fullName) { Fail(::GetLastError(), fullName); }
+
+// An exclusive lock on the whole file, present and future bytes alike, held
+// while it lives: a run that fails half-way still lets the next one in
+// before its handle goes, since Windows frees a closed handle's locks only
+// when it gets round to it.
+class WholeFileLock final {
+ public:
+  // Waits for the lock; throws EInOutError when it cannot be had.
+  WholeFileLock(HANDLE file, const std::string& fullName) : file_(file) {
+    OVERLAPPED from{};
+    if (!::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &from))
+      FailLast(fullName);
+    held_ = true;
+  }
+  ~WholeFileLock() {
+    if (held_) Unlock();
+  }
+  WholeFileLock(const WholeFileLock&) = delete;
+  WholeFileLock& operator=(const WholeFileLock&) = delete;
+
+  // Releases now; throws EInOutError when the system refuses.
+  void Release(const std::string& fullName) {
+    held_ = false;
+    if (!Unlock()) FailLast(fullName);
+  }
+
+ private:
+  bool Unlock() noexcept {
+    OVERLAPPED from{};
+    return ::UnlockFileEx(file_, 0, MAXDWORD, MAXDWORD, &from) != 0;
+  }
+
+  HANDLE file_;
+  bool held_ = false;
+};
+
+void SeekTo(HANDLE file, LONGLONG offset, DWORD from, const std::string& fullName) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  if (!::SetFilePointerEx(file, distance, nullptr, from)) FailLast(fullName);
+}
+
+// Cuts the file just before the first Ctrl-Z among its last 128 bytes.
+void CutAtCtrlZ(HANDLE file, const std::string& fullName) {
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(file, &size)) FailLast(fullName);
+  const LONGLONG start = std::max<LONGLONG>(size.QuadPart - kCtrlZWindow, 0);
+  SeekTo(file, start, FILE_BEGIN, fullName);
+  char tail[kCtrlZWindow];
+  const auto want = static_cast<DWORD>(size.QuadPart - start);
+  DWORD have = 0;
+  while (have < want) {
+    DWORD got = 0;
+    if (!::ReadFile(file, tail + have, want - have, &got, nullptr)) FailLast(fullName);
+    if (got == 0) break;  // the file shrank meanwhile (changed by a program that does not lock)
+    have += got;
+  }
+  const char* cut = std::find(tail, tail + have, kCtrlZ);
+  if (cut == tail + have) return;
+  SeekTo(file, start + (cut - tail), FILE_BEGIN, fullName);
+  if (!::SetEndOfFile(file)) FailLast(fullName);
+}
+
+void WriteAll(HANDLE file, std::string_view bytes, const std::string& fullName) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kMaxWrite));
+    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) FailLast(fullName);
+    if (written == 0) Fail(ERROR_WRITE_FAULT, fullName);  // no progress and no reason: do not spin
+    bytes.remove_prefix(written);
+  }
+}
+
+}  // namespace
+
+void AppendLogLine(const std::string& fullName, std::string_view line) {
+  AppendLogLine(fullName, fullName, line);
+}
+
+void AppendLogLine(const std::string& path, const std::string& fullName, std::string_view line) {
+  // The file functions would refuse such a name at the open with another
+  // code, or take it where long paths are enabled: the log keeps the
+  // classic limit, and touches nothing.
+  if (Utf16Length(fullName) > kMaxFullName) Fail(ERROR_PATH_NOT_FOUND, fullName);
+
+  // Read and write sharing lets concurrent runs open the file at once; the
+  // lock below, not the sharing, keeps their lines whole. A folder of that
+  // name gives 5, a missing folder 3, another program that holds the file
+  // without write sharing 32.
+  FileHandle file(::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) FailLast(fullName);
+
+  {
+    // Held for the cut and the write: none trims what another is writing,
+    // and each line goes after the last one written.
+    WholeFileLock lock(file.Get(), fullName);
+    CutAtCtrlZ(file.Get(), fullName);
+    SeekTo(file.Get(), 0, FILE_END, fullName);
+    std::string bytes(line);
+    bytes += "\r\n";
+    WriteAll(file.Get(), bytes, fullName);
+    lock.Release(fullName);
+  }
+  if (DWORD err = file.Close(); err != 0) Fail(err, fullName);
+}
+
+}  // namespace corvale
