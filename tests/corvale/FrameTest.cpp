@@ -16,7 +16,8 @@ TEST(Frame, NothingToRunEndsAtOnceWithoutLog) {
     std::string shown = args.empty() ? "(none)" : "'" + args[0] + "'";
     EXPECT_EQ(r.exitCode, 0) << shown;
     EXPECT_EQ(r.err, "") << shown;
-    EXPECT_LT(r.seconds, 1.0) << shown;
+    // No wait of a second before the run (Wine's own start takes its time).
+    EXPECT_LT(r.seconds, TestingWindowsBuild() ? 5.0 : 1.0) << shown;
   }
   EXPECT_FALSE(FileExists(install.Dir() + "/corvale.log"));
 }
@@ -51,7 +52,8 @@ TEST(Frame, EmptyArgumentsBeforeTheMovementAreSkipped) {
 
 // The title of every message follows the program file's name.
 TEST(Frame, TitleFollowsTheProgramName) {
-  CorvaleInstall install("[Configurazione]\nIp=127.0.0.99\n", "CORVALE.test");
+  CorvaleInstall install("[Configurazione]\nIp=127.0.0.99\n",
+                         TestingWindowsBuild() ? "CORVALE.EXE" : "CORVALE.test");
   RunResult r = install.Run({"N1~ABCDEFGHIJ04~3"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.rfind("Corvale: ", 0), 0u) << r.err;

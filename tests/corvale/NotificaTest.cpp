@@ -94,10 +94,11 @@ TEST_F(NotificaTest, RetriesThenErrorRecord) {
         "select codicenegozio, barcode, cpf, articolo, colore, taglia, postgl, "
         "qta, data, ora from tabweberr");
     ASSERT_EQ(rows.size(), 1u) << maxRetry;
-    // The C locale's short date and long time.
+    // The short date and long time of the C locale (12/13/26, 14:05:09), or
+    // of Windows' default user locale under Wine (12/13/2026, 2:05:09 PM).
     EXPECT_TRUE(std::regex_match(
-        rows[0],
-        std::regex(R"(N3\|ABCDEFGHIJ04\|C7\|A9\|K2\|L05\|04\|3\|\d\d/\d\d/\d\d\|\d\d:\d\d:\d\d)")))
+        rows[0], std::regex(R"(N3\|ABCDEFGHIJ04\|C7\|A9\|K2\|L05\|04\|3\|)"
+                            R"(\d\d?/\d\d?/\d\d(\d\d)?\|\d\d?:\d\d:\d\d( [AP]M)?)")))
         << rows[0];
   }
 }

@@ -79,7 +79,9 @@ TEST(CodePage, Utf16RoundTripAndQuestionMarks) {
   const std::u16string wide = Utf16FromUtf8(text);
   EXPECT_EQ(wide, u"Citt\u00E0 \u20AC \U0001F600");
   EXPECT_EQ(Utf8FromUtf16(wide), text);
-  EXPECT_EQ(Utf16FromUtf8("a\xFF" "b\xC3"), u"a?b?");
+  EXPECT_EQ(Utf16FromUtf8("a\xFF"
+                          "b\xC3"),
+            u"a?b?");
   EXPECT_EQ(Utf8FromUtf16(std::u16string(u"x") + char16_t(0xD800) + u"y" + char16_t(0xDC00)),
             "x?y?");
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -116,6 +117,43 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
   return r;
 }
 
+namespace {
+
+std::vector<std::string> LauncherWords() {
+  std::vector<std::string> words;
+  const char* launcher = getenv("CORVALE_LAUNCHER");
+  std::string text = launcher ? launcher : "";
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('|', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) words.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+bool EndsWithExe(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".exe";
+}
+
+}  // namespace
+
+bool TestingWindowsBuild() { return !LauncherWords().empty(); }
+
+RunResult RunBuilt(const std::string& path, const std::vector<std::string>& args,
+                   const RunOptions& options) {
+  std::vector<std::string> words = LauncherWords();
+  if (words.empty()) return RunProgram(path, args, options);
+  const std::string launcher = words.front();
+  words.erase(words.begin());
+  words.push_back(path);
+  words.insert(words.end(), args.begin(), args.end());
+  return RunProgram(launcher, words, options);
+}
+
 std::string BuiltCorvale() {
   const char* bin = getenv("CORVALE_BIN");
   if (bin == nullptr || *bin == '\0') throw std::runtime_error("CORVALE_BIN is not set");
@@ -123,8 +161,16 @@ std::string BuiltCorvale() {
 }
 
 CorvaleInstall::CorvaleInstall(const std::string& ini, const std::string& name)
-    : bin_(dir_ / name), name_(name) {
-  std::filesystem::copy_file(BuiltCorvale(), bin_);
+    : name_(TestingWindowsBuild() && !EndsWithExe(name) ? name + ".exe" : name) {
+  bin_ = dir_ / name_;
+  const std::filesystem::path built = BuiltCorvale();
+  std::filesystem::copy_file(built, bin_);
+  if (TestingWindowsBuild()) {
+    // The DLLs beside the program, as the Windows package installs them.
+    for (const auto& entry : std::filesystem::directory_iterator(built.parent_path()))
+      if (entry.path().extension() == ".dll")
+        std::filesystem::create_symlink(entry.path(), dir_ / entry.path().filename().string());
+  }
   WriteIni(ini);
 }
 
@@ -134,7 +180,7 @@ void CorvaleInstall::WriteIni(const std::string& ini) const {
 
 RunResult CorvaleInstall::Run(const std::vector<std::string>& args, RunOptions options) const {
   if (options.cwd.empty()) options.cwd = Dir();
-  return RunProgram(bin_, args, options);
+  return RunBuilt(bin_, args, options);
 }
 
 std::string CorvaleInstall::Log() const {
@@ -154,10 +200,13 @@ std::vector<std::string> LogMessagesOf(const std::string& logText) {
     if (end == std::string::npos) end = logText.size();
     std::string line = logText.substr(pos, end - pos);
     pos = end + 2;
-    // "dd/mm/yyyy - hh:mm:ss message": the message follows the first blank after the time.
+    // "dd/mm/yyyy - time message": every message of a run starts with
+    // "LeggiDb"; the time may hold blanks of its own ("2:05:09 PM").
     std::size_t timeStart = line.find(" - ");
     std::size_t msgStart =
-        timeStart == std::string::npos ? std::string::npos : line.find(' ', timeStart + 3);
+        timeStart == std::string::npos ? std::string::npos : line.find(" LeggiDb", timeStart + 3);
+    if (msgStart == std::string::npos && timeStart != std::string::npos)
+      msgStart = line.find(' ', timeStart + 3);
     messages.push_back(msgStart == std::string::npos ? line : line.substr(msgStart + 1));
   }
   return messages;

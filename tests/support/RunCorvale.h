@@ -36,12 +36,27 @@ struct RunOptions {
 RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
                      const RunOptions& options = {}, const std::string& argv0 = "");
 
-// The built program (from $CORVALE_BIN).
+// The built program (from $CORVALE_BIN): the Linux corvale, or corvale.exe
+// of the Windows build.
 std::string BuiltCorvale();
 
+// True when the program under test is the Windows build, started through
+// the launcher in $CORVALE_LAUNCHER (its words separated by "|", for
+// example "scripts/wineprefix|run|<prefix>"): the program's path and
+// arguments follow the launcher's words.
+bool TestingWindowsBuild();
+
+// Runs the program under test at `path` as RunProgram does, through the
+// launcher when there is one.
+RunResult RunBuilt(const std::string& path, const std::vector<std::string>& args,
+                   const RunOptions& options = {});
+
 // A copy of the built program in a temporary folder, with `ini` written as
-// Corvale.ini beside it. Runs have that folder as current directory unless
-// told otherwise, so the run log is Dir()/corvale.log.
+// Corvale.ini beside it (and, for the Windows build, the DLLs it loads).
+// Runs have that folder as current directory unless told otherwise, so the
+// run log is Dir()/corvale.log. `name` is the program file's name; the
+// Windows build's gets ".exe" appended unless it already ends in ".exe"
+// (any letter case).
 class CorvaleInstall {
  public:
   explicit CorvaleInstall(const std::string& ini, const std::string& name = "corvale");
@@ -56,8 +71,8 @@ class CorvaleInstall {
 
  private:
   TempDir dir_;
-  std::string bin_;
   std::string name_;
+  std::string bin_;
 };
 
 // The messages of run-log text: each line cut after "dd?mm?yyyy - time " and its CR LF.
