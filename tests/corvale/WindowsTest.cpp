@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <regex>
+#include <stdexcept>
 
 #include "ShopFixture.h"
 #include "SlowTrigger.h"
@@ -25,9 +27,12 @@ std::string WindowsPath(const std::string& path) {
   return out;
 }
 
-// A Windows program of the test build, beside corvale.exe.
+// A Windows program of the test build (in $CORVALE_WINDOWS_TOOLS).
 std::string TestProgram(const std::string& name) {
-  return (std::filesystem::path(BuiltCorvale()).parent_path() / name).string();
+  const char* tools = std::getenv("CORVALE_WINDOWS_TOOLS");
+  if (tools == nullptr || *tools == '\0')
+    throw std::runtime_error("CORVALE_WINDOWS_TOOLS is not set");
+  return std::string(tools) + "/" + name;
 }
 
 class WindowsTest : public ShopTest {
