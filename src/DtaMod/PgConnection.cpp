@@ -1,8 +1,6 @@
 #include "DtaMod/PgConnection.h"
 
-#include <arpa/inet.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
 
 #include "DtaMod/DbErrors.h"
 #include "rtl/Process.h"
@@ -50,11 +48,7 @@ std::string ServerAddress(const std::string& server) {
   if (!found.address)
     throw EUniError("could not translate host name \"" + server +
                     "\" to address: " + found.failure);
-  in_addr address{};
-  address.s_addr = *found.address;
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &address, text, sizeof text);
-  return text;
+  return Ipv4Text(*found.address);
 }
 
 // A server error carries its primary message alone; anything else (the

@@ -1,18 +1,19 @@
 #pragma once
 // One IPv4 TCP connection of a post, owned for its whole life and closed on
 // destruction. Every failure is a PostFailure whose text follows the socket
-// error texts of the post.
+// error texts of the post. The system's handle lives in the platform's file
+// (SocketPosix.cpp, SocketWindows.cpp), so that no system header reaches the
+// code that posts.
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "http/ByteSource.h"
 #include "http/PostFailure.h"
-#include "rtl/FileDescriptor.h"
 
 namespace corvale::http {
 
@@ -25,6 +26,10 @@ class Socket final {
   // system allows).
   static Socket Connect(const std::string& host, int port, int timeoutMs);
 
+  Socket(Socket&& other) noexcept;
+  Socket& operator=(Socket&& other) noexcept;
+  ~Socket();
+
   // Sends all of `bytes`; fails with "Write timed out." when the other side
   // takes none of them for `timeoutMs`.
   void SendAll(std::string_view bytes, int timeoutMs);
@@ -34,8 +39,9 @@ class Socket final {
   std::size_t Receive(char* buffer, std::size_t size, int timeoutMs);
 
  private:
-  explicit Socket(FileDescriptor fd) : fd_(std::move(fd)) {}
-  FileDescriptor fd_;
+  struct Handle;  // the connected socket of the platform
+  explicit Socket(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
 };
 
 // The reply side of a connection: every read bounded by `timeoutMs`, and all

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "http/PostFailure.h"
 #include "http/Socket.h"
+#include "rtl/FileDescriptor.h"
 #include "rtl/ResolveIpv4.h"
 #include "rtl/Wait.h"
 
@@ -27,8 +30,7 @@ constexpr int kWinHostNotFound = 11001;
     case ETIMEDOUT:
       throw PostFailure("Socket Error # 10060\r\nConnection timed out.");
     default:
-      throw PostFailure("Socket Error # " + std::to_string(err) + "\r\n" +
-                        std::system_category().message(err));
+      throw PostFailure("Socket Error # " + std::to_string(err) + "\r\n" + NetworkErrorText(err));
   }
 }
 
@@ -69,6 +71,15 @@ bool Ready(int fd, short events, int timeoutMs) {
 
 }  // namespace
 
+struct Socket::Handle {
+  FileDescriptor fd;
+};
+
+Socket::Socket(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+Socket::Socket(Socket&&) noexcept = default;
+Socket& Socket::operator=(Socket&&) noexcept = default;
+Socket::~Socket() = default;
+
 Socket Socket::Connect(const std::string& host, int port, int timeoutMs) {
   const sockaddr_in addr = Resolve(host, port);
   // Non-blocking, so that the wait for the connection is bounded here: a
@@ -87,14 +98,15 @@ Socket Socket::Connect(const std::string& host, int port, int timeoutMs) {
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) ThrowSocketError(errno);
     if (err != 0) ThrowSocketError(err);
   }
-  return Socket(std::move(owned));
+  return Socket(std::make_unique<Handle>(Handle{std::move(owned)}));
 }
 
 void Socket::SendAll(std::string_view bytes, int timeoutMs) {
+  const int fd = handle_->fd.Get();
   while (!bytes.empty()) {
-    if (!Ready(fd_.Get(), POLLOUT, timeoutMs)) throw PostFailure("Write timed out.");
+    if (!Ready(fd, POLLOUT, timeoutMs)) throw PostFailure("Write timed out.");
     // MSG_NOSIGNAL: a peer that has gone must give an error, not SIGPIPE.
-    const ssize_t n = send(fd_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       ThrowSocketError(errno);
@@ -104,9 +116,10 @@ void Socket::SendAll(std::string_view bytes, int timeoutMs) {
 }
 
 std::size_t Socket::Receive(char* buffer, std::size_t size, int timeoutMs) {
+  const int fd = handle_->fd.Get();
   for (;;) {
-    if (!Ready(fd_.Get(), POLLIN, timeoutMs)) throw PostFailure("Read timed out.");
-    const ssize_t n = recv(fd_.Get(), buffer, size, MSG_DONTWAIT);
+    if (!Ready(fd, POLLIN, timeoutMs)) throw PostFailure("Read timed out.");
+    const ssize_t n = recv(fd, buffer, size, MSG_DONTWAIT);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) ThrowSocketError(errno);
   }
