@@ -41,6 +41,10 @@ TEST(CodePage, ToUtf8DecodesWithQuestionMarksForBadInput) {
       {std::string("a\0\x00\xD8z\0", 6), "UTF-16LE", "a?z"},
       {std::string("a\0b", 3), "UTF-16LE", "a?"},
       {std::string("\0a\xD8\x3D\xDE\x00", 6), "UTF-16BE", "a\xF0\x9F\x98\x80"},
+      {"caff\xE8", "ANSI_X3.4-1968", "caff?"},
+      // 日本, and a character cut off after its first byte.
+      {"\x93\xFA\x96\x7B", "SHIFT_JIS", "\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"a\x93", "SHIFT_JIS", "a?"},
   };
   for (const Conversion& c : cases) {
     std::string out;
@@ -50,6 +54,25 @@ TEST(CodePage, ToUtf8DecodesWithQuestionMarksForBadInput) {
   std::string untouched = "kept";
   EXPECT_FALSE(ToUtf8("x", "NO-SUCH-CODE", untouched));
   EXPECT_EQ(untouched, "kept");
+}
+
+// What the check of the movement's argument asks: all of it is text in the
+// code page, no character cut off at the end.
+TEST(CodePage, IsTextIn) {
+  const struct {
+    std::string bytes;
+    const char* codePage;
+    bool text;
+  } cases[] = {
+      {"N1~ABCDEFGHIJ04~3", "UTF-8", true},  {"citt\xC3\xA0", "UTF-8", true},
+      {"citt\xE0", "UTF-8", false},          {"citt\xC3", "UTF-8", false},
+      {"citt\xE0", "ISO-8859-1", true},      {"plain", "ANSI_X3.4-1968", true},
+      {"citt\xE0", "ANSI_X3.4-1968", false}, {"\x93\xFA\x96\x7B", "SHIFT_JIS", true},
+      {"N1~\x93", "SHIFT_JIS", false},       {"", "UTF-8", true},
+      {"x", "NO-SUCH-CODE", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsTextIn(c.bytes, c.codePage), c.text) << c.codePage << " '" << c.bytes << "'";
 }
 
 TEST(CodePage, LongTextsConvertWhole) {

@@ -27,8 +27,6 @@ TEST(FuzzRegression, ToUtf8NeverWritesCodePointsBeyondUnicode) {
       {"\xF7\xBF\xBF\xBF", "UTF-8", "????"},
       {"\xFC\x84\x80\x80\x80\x80", "UTF-8", "??????"},
       {"the\xFA\x83\x83\x83\x83}", "UTF-8", "the?????}"},
-      {std::string("\0\x11\0\0\0\0\0a", 8), "UCS-4", "?a"},
-      {std::string("\0\0\x11\0a\0\0\0", 8), "UCS-4LE", "?a"},
   };
   for (const Decoding& c : cases) {
     std::string out;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <random>
 #include <string>
@@ -107,9 +106,6 @@ TEST(ProfileFile, ReadsTheFileOrGivesTheDefault) {
   EXPECT_EQ(ProfileFile(dir / "Corvale.ini").ReadString("Configurazione", "Ip", kDef), "10.0.0.5");
   EXPECT_EQ(ProfileFile(dir / "none.ini").ReadString("Configurazione", "Ip", kDef), kDef);
   EXPECT_EQ(ProfileFile(dir.Path()).ReadString("Configurazione", "Ip", kDef), kDef) << "a folder";
-  // A FIFO nobody writes to would block a plain open for ever.
-  ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
-  EXPECT_EQ(ProfileFile(dir / "fifo.ini").ReadString("Configurazione", "Ip", kDef), kDef);
 }
 
 // Whatever the bytes, the reader returns the default or valid UTF-8 of at

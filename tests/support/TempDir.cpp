@@ -1,52 +1,96 @@
 #include "support/TempDir.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
 
 namespace corvale::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// UTF-8 text as a path and back, the same bytes on Linux.
+fs::path PathOf(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string TextOf(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// $TMPDIR or /tmp on Linux, as mkdtemp callers take it; on Windows the
+// user's temporary folder (GetTempPath).
+fs::path TempBase() {
+#ifdef _WIN32
+  return fs::temp_directory_path();
+#else
+  const char* base = std::getenv("TMPDIR");
+  return PathOf(base && *base ? base : "/tmp");
+#endif
+}
+
+}  // namespace
 
 TempDir::TempDir() {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/corvale-test-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
-  path_ = buf.data();
+  const fs::path base = TempBase();
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 rng(seed());
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  // A new name until one is free: the folder is made by this object alone.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "corvale-test-";
+    for (int i = 0; i < 6; ++i) name += kLetters[pick(rng)];
+    const fs::path path = base / name;
+    std::error_code ec;
+    if (fs::create_directory(path, ec)) {
+      // Only the owner may enter, as with mkdtemp.
+      fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
+      path_ = TextOf(path);
+      return;
+    }
+    if (ec)
+      throw std::runtime_error("cannot make a folder in " + TextOf(base) + ": " + ec.message());
+  }
+  throw std::runtime_error("no free folder name in " + TextOf(base));
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
+  const fs::path root = PathOf(path_);
   // Tests may leave read-only folders behind; give write rights back first.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec)) chmod(it->path().c_str(), 0700);
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code dirEc;
+    if (it->is_directory(dirEc))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::replace, dirEc);
   }
-  chmod(path_.c_str(), 0700);
-  std::filesystem::remove_all(path_, ec);
+  fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace, ec);
+  fs::remove_all(root, ec);
+}
+
+std::string TempDir::operator/(std::string_view name) const {
+  return path_ + static_cast<char>(fs::path::preferred_separator) + std::string(name);
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  std::ofstream f(PathOf(path), std::ios::binary | std::ios::trunc);
   if (!f) throw std::runtime_error("cannot write " + path);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(PathOf(path), std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return fs::exists(PathOf(path), ec);
 }
 
 }  // namespace corvale::test

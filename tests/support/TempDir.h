@@ -1,6 +1,6 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with all it
-// holds when the object goes.
+// holds when the object goes. Paths are UTF-8, like every text of the program.
 
 #include <string>
 #include <string_view>
@@ -14,7 +14,9 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& Path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+  // `name` inside the folder, joined with the system's separator ("/", on
+  // Windows "\\").
+  std::string operator/(std::string_view name) const;
 
  private:
   std::string path_;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "rtl/Process.h"
@@ -93,8 +93,8 @@ TEST(LeggiIni, MaxRetryFollowsTheIntegerRuleOrIsThree) {
 }
 
 TEST(LeggiIni, ANameIsTakenFromTheProgramsFolder) {
-  const std::string name = "LeggiIniTest-" + std::to_string(getpid()) + ".ini";
-  const std::string path = ExeDir() + "/" + name;
+  const std::string name = "LeggiIniTest-" + std::to_string(std::random_device()()) + ".ini";
+  const std::string path = ExeDir() + kPathSeparator + name;
   WriteFile(path, "[Configurazione]\nNomeDb=dal_programma\n");
   LeggiIni(name);
   std::remove(path.c_str());

@@ -1,3 +1,5 @@
+// The file error family from errno (Linux).
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
