@@ -2,8 +2,9 @@
 // sharing it with anybody (as a program that keeps the run log open would),
 // creates MARKER once it holds it, and keeps it SECONDS seconds.
 
-#include <shellapi.h>
 #include <windows.h>
+// After <windows.h>, whose declarations it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cwchar>

@@ -3,8 +3,9 @@
 // argument vector can express), with this program's standard handles, and
 // exits with its exit status.
 
-#include <shellapi.h>
 #include <windows.h>
+// After <windows.h>, whose declarations it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 
