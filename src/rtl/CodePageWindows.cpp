@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "rtl/CodePage.h"
@@ -60,20 +61,56 @@ std::u16string Utf16FromBytes(std::string_view bytes, bool bigEndian) {
 
 const wchar_t* Wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
-// `bytes` in code page `cp` as UTF-16; with `strict`, nothing when a byte
-// sequence does not decode.
-std::optional<std::u16string> Decode(std::string_view bytes, UINT cp, bool strict) {
+constexpr UINT kUsAscii = 20127;
+
+// `bytes` in code page `cp` as UTF-16, or nothing when a byte sequence does
+// not decode.
+std::optional<std::u16string> DecodeStrict(std::string_view bytes, UINT cp) {
   if (bytes.empty()) return std::u16string();
-  const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
+  if (cp == kUsAscii) {
+    // The system would drop the eighth bit and make a letter of any byte.
+    for (char b : bytes)
+      if (static_cast<unsigned char>(b) >= 0x80) return std::nullopt;
+  }
   const int size = static_cast<int>(bytes.size());
-  const int n = MultiByteToWideChar(cp, flags, bytes.data(), size, nullptr, 0);
+  const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
   if (n <= 0) return std::nullopt;
   std::u16string out(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(cp, flags, bytes.data(), size, reinterpret_cast<wchar_t*>(out.data()), n);
-  // The system marks what it could not decode with U+FFFD; the program's
-  // own sign for that is "?".
-  for (char16_t& c : out)
-    if (c == 0xFFFD) c = u'?';
+  MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), size,
+                      reinterpret_cast<wchar_t*>(out.data()), n);
+  return out;
+}
+
+// `bytes` in code page `cp` as UTF-16, each character that does not decode
+// as one "?": the whole text at once where it decodes, else character by
+// character (a lead byte of a double-byte code page starts a pair).
+std::u16string Decode(std::string_view bytes, UINT cp) {
+  if (std::optional<std::u16string> whole = DecodeStrict(bytes, cp)) return *whole;
+  std::u16string out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t n = IsDBCSLeadByteEx(cp, static_cast<BYTE>(bytes[i])) ? 2 : 1;
+    n = std::min(n, bytes.size() - i);
+    if (std::optional<std::u16string> one = DecodeStrict(bytes.substr(i, n), cp)) {
+      out += *one;
+      i += n;
+    } else {
+      out += u'?';
+      ++i;
+    }
+  }
+  return out;
+}
+
+// `wide` with each character outside the Basic Multilingual Plane as one
+// "?": no 8-bit code page has one, and it is one character, not two.
+std::u16string WithoutPairs(const std::u16string& wide) {
+  std::u16string out;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() &&
+                      wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
+    out += pair ? u'?' : wide[i];
+    if (pair) ++i;
+  }
   return out;
 }
 
@@ -83,8 +120,8 @@ std::string LocaleCodePage() { return "CP" + std::to_string(GetACP()); }
 
 std::string FromUtf8(std::string_view utf8, const std::string& codePage) {
   const std::optional<UINT> cp = CodePageNumber(codePage);
-  const std::u16string wide = Utf16FromUtf8(utf8);
-  if (cp == kUtf8) return Utf8FromUtf16(wide);
+  const std::u16string wide = WithoutPairs(Utf16FromUtf8(utf8));
+  if (cp == kUtf8) return Utf8FromUtf16(Utf16FromUtf8(utf8));
   if (!cp || *cp == kUtf16Le || *cp == kUtf16Be) {
     // No 8-bit code page to write in: keep what every code page shares.
     std::string out;
@@ -111,7 +148,7 @@ bool ToUtf8(std::string_view bytes, const std::string& codePage, std::string& ou
   } else if (*cp == kUtf8) {
     out = Utf8FromUtf16(Utf16FromUtf8(bytes));
   } else {
-    out = Utf8FromUtf16(Decode(bytes, *cp, false).value_or(u""));
+    out = Utf8FromUtf16(Decode(bytes, *cp));
   }
   return true;
 }
@@ -128,7 +165,7 @@ bool IsTextIn(std::string_view bytes, const std::string& codePage) {
     }
     return true;
   }
-  return Decode(bytes, *cp, true).has_value();
+  return DecodeStrict(bytes, *cp).has_value();
 }
 
 }  // namespace corvale

@@ -56,6 +56,21 @@ std::size_t Utf16Length(std::string_view utf8) {
   return n;
 }
 
+namespace {
+
+// Whether `s` is the start of a well-formed character that the text ends
+// before completing.
+bool CutShortAtTheEnd(std::string_view s) {
+  for (char c : {'\x80', '\xBF'}) {
+    std::string completed(s);
+    while (completed.size() < 4 && Utf8SequenceLength(completed) == 0) completed += c;
+    if (Utf8SequenceLength(completed) > s.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::u16string Utf16FromUtf8(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
@@ -63,6 +78,9 @@ std::u16string Utf16FromUtf8(std::string_view utf8) {
     const std::size_t n = Utf8SequenceLength(utf8.substr(i));
     if (n == 0) {
       out += u'?';
+      // A character cut short by the end of the text is one "?", not one
+      // per byte.
+      if (CutShortAtTheEnd(utf8.substr(i))) break;
       ++i;
       continue;
     }
