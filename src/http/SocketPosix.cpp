@@ -6,10 +6,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <system_error>
 #include <utility>
 
+#include "http/HostAddress.h"
 #include "http/PostFailure.h"
 #include "http/Socket.h"
 #include "rtl/FileDescriptor.h"
@@ -18,8 +18,6 @@
 
 namespace corvale::http {
 namespace {
-
-constexpr int kWinHostNotFound = 11001;
 
 // The one place where a system error number becomes the post's failure text.
 // The three failures the shop's tools know by number keep their Windows numbers.
@@ -34,28 +32,10 @@ constexpr int kWinHostNotFound = 11001;
   }
 }
 
-[[noreturn]] void ThrowHostNotFound() {
-  throw PostFailure("Socket Error # " + std::to_string(kWinHostNotFound) + "\r\nHost not found.");
-}
-
-// A DNS name never holds blanks, control characters or bytes above 127; such
-// a host (a NUL inside it above all) must not reach the resolver cut short.
-bool PlausibleHostName(const std::string& host) {
-  if (host.empty()) return false;
-  for (char c : host) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= 32 || u >= 127) return false;
-  }
-  return true;
-}
-
 sockaddr_in Resolve(const std::string& host, int port) {
-  if (!PlausibleHostName(host)) ThrowHostNotFound();
-  const std::optional<std::uint32_t> found = ResolveIpv4(host).address;
-  if (!found) ThrowHostNotFound();
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = *found;
+  addr.sin_addr.s_addr = HostAddress(host);
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   return addr;
 }

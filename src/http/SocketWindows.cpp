@@ -6,10 +6,10 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
+#include "http/HostAddress.h"
 #include "http/PostFailure.h"
 #include "http/Socket.h"
 #include "rtl/ResolveIpv4.h"
@@ -46,8 +46,6 @@ class OwnedSocket final {
 // any other in the system's own words.
 [[noreturn]] void ThrowSocketError(int err) {
   switch (err) {
-    case WSAHOST_NOT_FOUND:
-      throw PostFailure("Socket Error # 11001\r\nHost not found.");
     case WSAECONNREFUSED:
       throw PostFailure("Socket Error # 10061\r\nConnection refused.");
     case WSAETIMEDOUT:
@@ -57,24 +55,10 @@ class OwnedSocket final {
   }
 }
 
-// A DNS name never holds blanks, control characters or bytes above 127; such
-// a host (a NUL inside it above all) must not reach the resolver cut short.
-bool PlausibleHostName(const std::string& host) {
-  if (host.empty()) return false;
-  for (char c : host) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= 32 || u >= 127) return false;
-  }
-  return true;
-}
-
 sockaddr_in Resolve(const std::string& host, int port) {
-  if (!PlausibleHostName(host)) ThrowSocketError(WSAHOST_NOT_FOUND);
-  const std::optional<std::uint32_t> found = ResolveIpv4(host).address;
-  if (!found) ThrowSocketError(WSAHOST_NOT_FOUND);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = *found;
+  addr.sin_addr.s_addr = HostAddress(host);
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   return addr;
 }
