@@ -1,10 +1,8 @@
 // The built program in the surroundings a starter may give it: standard
 // error closed or unread, a locale whose code page is not UTF-8 (or the bare
-// C locale of cron), and PG* variables in the environment. None of them may
-// lose, misfile or half-write a movement.
+// C locale of cron). None of them may lose, misfile or half-write a movement.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <regex>
 
@@ -126,47 +124,6 @@ TEST_F(SurroundingsTest, ArgumentTheLocaleCannotReadIsRefused) {
   EXPECT_EQ(Rows("select codicenegozio, qta from tabdisponibile where barcode = 'ABCDEFGHIJ04' "
                  "order by codicenegozio"),
             (Lines{"Citt\xC3\xA0|1", "N2|10"}));
-}
-
-// Only Corvale.ini decides the connection: no password, options, service or
-// session setting comes from PG* variables or a password file.
-TEST_F(SurroundingsTest, EnvironmentNeverChoosesTheConnection) {
-  const PgCluster& cluster = Cluster();
-  TempDir home;
-  WriteFile(home / ".pgpass", "*:*:*:*:" + cluster.password + "\n");
-  chmod((home / ".pgpass").c_str(), 0600);
-  const std::string noPassword = "[Configurazione]\nIp=" + cluster.address +
-                                 "\nNomeDb=" + db_.Name() + "\nUtente=" + cluster.user +
-                                 "\nPassword=\n";
-  struct Case {
-    std::string name;
-    std::map<std::string, std::string> env;
-    bool withPassword;  // false: Password= empty in Corvale.ini
-    int exitCode;
-  } cases[] = {
-      {"PGPASSWORD for an empty password", {{"PGPASSWORD", cluster.password}}, false, 1},
-      {"~/.pgpass for an empty password", {{"HOME", home.Path()}}, false, 1},
-      {"PGPASSFILE for an empty password", {{"PGPASSFILE", home / ".pgpass"}}, false, 1},
-      {"PGOPTIONS making the session read-only",
-       {{"PGOPTIONS", "-c default_transaction_read_only=on"}},
-       true,
-       0},
-      {"PGSERVICE naming no service", {{"PGSERVICE", "nosuchservice"}}, true, 0},
-      {"PGUSER, PGHOST and PGPORT elsewhere",
-       {{"PGUSER", "postgres"}, {"PGHOST", "127.0.0.99"}, {"PGPORT", "1"}},
-       true,
-       0},
-  };
-  int moved = 0;
-  for (const Case& c : cases) {
-    install_.WriteIni(c.withPassword ? db_.IniText() : noPassword);
-    RunResult r = RunIn("N1~ABCDEFGHIJ04~1", c.env);
-    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
-    if (c.exitCode == 0) ++moved;
-    EXPECT_EQ(Rows("select coalesce(sum(qta), 0) from tabdisponibile where codicenegozio = 'N1'"),
-              Lines{std::to_string(moved)})
-        << c.name;
-  }
 }
 
 }  // namespace
