@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "http/PostFailure.h"
+#include "http/SocketError.h"
 #include "rtl/ResolveIpv4.h"
 
 namespace corvale::http {
@@ -22,7 +22,7 @@ bool PlausibleHostName(const std::string& host) {
 std::uint32_t HostAddress(const std::string& host) {
   std::optional<std::uint32_t> found;
   if (PlausibleHostName(host)) found = ResolveIpv4(host).address;
-  if (!found) throw PostFailure("Socket Error # 11001\r\nHost not found.");
+  if (!found) ThrowSocketError(kHostNotFound);
   return *found;
 }
 

@@ -12,6 +12,7 @@
 #include "http/HostAddress.h"
 #include "http/PostFailure.h"
 #include "http/Socket.h"
+#include "http/SocketError.h"
 #include "rtl/FileDescriptor.h"
 #include "rtl/ResolveIpv4.h"
 #include "rtl/Wait.h"
@@ -19,17 +20,12 @@
 namespace corvale::http {
 namespace {
 
-// The one place where a system error number becomes the post's failure text.
-// The three failures the shop's tools know by number keep their Windows numbers.
-[[noreturn]] void ThrowSocketError(int err) {
-  switch (err) {
-    case ECONNREFUSED:
-      throw PostFailure("Socket Error # 10061\r\nConnection refused.");
-    case ETIMEDOUT:
-      throw PostFailure("Socket Error # 10060\r\nConnection timed out.");
-    default:
-      throw PostFailure("Socket Error # " + std::to_string(err) + "\r\n" + NetworkErrorText(err));
-  }
+// errno as the post's failure: refused and timed out by the numbers the
+// shop's tools know.
+[[noreturn]] void ThrowSocketErrno(int err) {
+  ThrowSocketError(err == ECONNREFUSED ? kConnectionRefused
+                   : err == ETIMEDOUT  ? kConnectionTimedOut
+                                       : err);
 }
 
 sockaddr_in Resolve(const std::string& host, int port) {
@@ -45,7 +41,7 @@ bool Ready(int fd, short events, int timeoutMs) {
   try {
     return WaitFor(fd, events, -1, DeadlineIn(timeoutMs)) == WaitResult::kReady;
   } catch (const std::system_error& e) {
-    ThrowSocketError(e.code().value());
+    ThrowSocketErrno(e.code().value());
   }
 }
 
@@ -66,17 +62,17 @@ Socket Socket::Connect(const std::string& host, int port, int timeoutMs) {
   // blocking connect to a host that drops the request waits through all of
   // the system's retries. Sending and receiving wait with poll anyway.
   FileDescriptor owned(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!owned.Valid()) ThrowSocketError(errno);
+  if (!owned.Valid()) ThrowSocketErrno(errno);
   const int fd = owned.Get();
   if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     // An interrupted connect goes on in the background like one in progress;
     // wait for its outcome rather than starting a second attempt.
-    if (errno != EINPROGRESS && errno != EINTR) ThrowSocketError(errno);
-    if (!Ready(fd, POLLOUT, timeoutMs)) ThrowSocketError(ETIMEDOUT);
+    if (errno != EINPROGRESS && errno != EINTR) ThrowSocketErrno(errno);
+    if (!Ready(fd, POLLOUT, timeoutMs)) ThrowSocketErrno(ETIMEDOUT);
     int err = 0;
     socklen_t len = sizeof err;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) ThrowSocketError(errno);
-    if (err != 0) ThrowSocketError(err);
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) ThrowSocketErrno(errno);
+    if (err != 0) ThrowSocketErrno(err);
   }
   return Socket(std::make_unique<Handle>(Handle{std::move(owned)}));
 }
@@ -89,7 +85,7 @@ void Socket::SendAll(std::string_view bytes, int timeoutMs) {
     const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      ThrowSocketError(errno);
+      ThrowSocketErrno(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -101,7 +97,7 @@ std::size_t Socket::Receive(char* buffer, std::size_t size, int timeoutMs) {
     if (!Ready(fd, POLLIN, timeoutMs)) throw PostFailure("Read timed out.");
     const ssize_t n = recv(fd, buffer, size, MSG_DONTWAIT);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) ThrowSocketError(errno);
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) ThrowSocketErrno(errno);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "http/HostAddress.h"
 #include "http/PostFailure.h"
 #include "http/Socket.h"
+#include "http/SocketError.h"
 #include "rtl/ResolveIpv4.h"
 
 namespace corvale::http {
@@ -40,20 +41,6 @@ class OwnedSocket final {
  private:
   SOCKET s_;
 };
-
-// The one place where a Winsock error number becomes the post's failure
-// text: the three failures the shop's tools know by number word for word,
-// any other in the system's own words.
-[[noreturn]] void ThrowSocketError(int err) {
-  switch (err) {
-    case WSAECONNREFUSED:
-      throw PostFailure("Socket Error # 10061\r\nConnection refused.");
-    case WSAETIMEDOUT:
-      throw PostFailure("Socket Error # 10060\r\nConnection timed out.");
-    default:
-      throw PostFailure("Socket Error # " + std::to_string(err) + "\r\n" + NetworkErrorText(err));
-  }
-}
 
 sockaddr_in Resolve(const std::string& host, int port) {
   sockaddr_in addr{};

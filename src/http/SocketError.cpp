@@ -1,0 +1,28 @@
+#include "http/SocketError.h"
+
+#include <string>
+
+#include "http/PostFailure.h"
+#include "rtl/ResolveIpv4.h"
+
+namespace corvale::http {
+
+void ThrowSocketError(int code) {
+  std::string text;
+  switch (code) {
+    case kConnectionRefused:
+      text = "Connection refused.";
+      break;
+    case kConnectionTimedOut:
+      text = "Connection timed out.";
+      break;
+    case kHostNotFound:
+      text = "Host not found.";
+      break;
+    default:
+      text = NetworkErrorText(code);
+  }
+  throw PostFailure("Socket Error # " + std::to_string(code) + "\r\n" + text);
+}
+
+}  // namespace corvale::http
