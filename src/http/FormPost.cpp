@@ -15,15 +15,20 @@
 namespace corvale::http {
 namespace {
 
+// The address split for a post; throws PostFailure when no post can be made to it.
+Url Target(const std::string& address) {
+  Url url;
+  if (!SplitUrl(address, url)) throw PostFailure("Unknown Protocol");
+  if (SameTextAscii(url.scheme, "https")) throw PostFailure("IOHandler value is not valid");
+  // Any other scheme is spoken as plain HTTP, but only on a port of its own.
+  if (!SameTextAscii(url.scheme, "http") && !url.portGiven) throw PostFailure("Unknown Protocol");
+  if (url.port < 1) throw PostFailure("Invalid port number.");
+  return url;
+}
+
 std::string Post(const std::string& address, const std::vector<std::string>& lines,
                  const PostOptions& options) {
-  Url url;
-  if (!SplitUrl(address, url)) return "Unknown Protocol";
-  if (SameTextAscii(url.scheme, "https")) return "IOHandler value is not valid";
-  // Any other scheme is spoken as plain HTTP, but only on a port of its own.
-  if (!SameTextAscii(url.scheme, "http") && !url.portGiven) return "Unknown Protocol";
-  if (url.port < 1) return "Invalid port number.";
-
+  const Url url = Target(address);
   const std::string body = FormBody(lines);
   const std::string request = BuildRequest(url, body);
   const std::string_view head = std::string_view(request).substr(0, request.size() - body.size());
@@ -37,15 +42,20 @@ std::string Post(const std::string& address, const std::vector<std::string>& lin
   return ReadReply(source, options);
 }
 
-}  // namespace
+std::string Connect(const std::string& address, const PostOptions& options) {
+  const Url url = Target(address);
+  Socket::Connect(url.host, url.port, options.connectTimeoutMs);
+  return "";
+}
 
-std::string PostForm(const std::string& address, const std::vector<std::string>& lines,
-                     const PostOptions& options) {
-  // Every failure becomes the reply text; the texts are short enough not to
-  // need memory of their own, so even running out of it is answered.
+// Runs `step` and turns every failure into its text; the texts are short
+// enough not to need memory of their own, so even running out of it is
+// answered.
+template <typename Step>
+std::string FailureAsText(Step step) {
   try {
     try {
-      return Post(address, lines, options);
+      return step();
     } catch (const PostFailure& e) {
       return e.what();
     }
@@ -56,6 +66,17 @@ std::string PostForm(const std::string& address, const std::vector<std::string>&
   } catch (...) {
     return "Post failed.";
   }
+}
+
+}  // namespace
+
+std::string PostForm(const std::string& address, const std::vector<std::string>& lines,
+                     const PostOptions& options) {
+  return FailureAsText([&] { return Post(address, lines, options); });
+}
+
+std::string ConnectOnly(const std::string& address, const PostOptions& options) {
+  return FailureAsText([&] { return Connect(address, options); });
 }
 
 }  // namespace corvale::http

@@ -31,4 +31,9 @@ struct PostOptions {
 std::string PostForm(const std::string& address, const std::vector<std::string>& lines,
                      const PostOptions& options = {});
 
+// Opens the connection a post to `address` would open, within the same
+// bounds, and closes it again without sending a byte. Returns an empty text
+// when the connection was made, else the failure text PostForm would give.
+std::string ConnectOnly(const std::string& address, const PostOptions& options = {});
+
 }  // namespace corvale::http

@@ -74,4 +74,15 @@ bool SplitUrl(std::string_view address, Url& out) {
   return true;
 }
 
+std::string WithoutCredentials(std::string_view address) {
+  const std::size_t schemeEnd = address.find("://");
+  if (schemeEnd == std::string_view::npos) return std::string(address);
+  const std::size_t start = schemeEnd + 3;
+  const std::string_view authority =
+      address.substr(start, address.find_first_of("/\\?#", start) - start);
+  const std::size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(address);
+  return std::string(address.substr(0, start)) + "***" + std::string(address.substr(start + at));
+}
+
 }  // namespace corvale::http

@@ -23,4 +23,8 @@ struct Url {
 // checked here). Any input is safe.
 bool SplitUrl(std::string_view address, Url& out);
 
+// The address as people may see it: a user name and password written before
+// the host (which a post never sends) become "***".
+std::string WithoutCredentials(std::string_view address);
+
 }  // namespace corvale::http

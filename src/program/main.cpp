@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DtaMod/DtaMod.h"
+#include "check/Check.h"
 #include "rtl/CommandLine.h"
 #include "rtl/Exception.h"
 #include "rtl/InOutError.h"
@@ -27,6 +28,7 @@ constexpr int kErroreDopoRegistrazione = 3;
 
 const char kUso[] =
     "Usage: corvale SHOP~BARCODE~QUANTITY[~]\n"
+    "       corvale --check\n"
     "\n"
     "Records one stock movement: adds QUANTITY to the shop's availability of the\n"
     "item BARCODE and, when the item's colour variant is marked for it, reports the\n"
@@ -41,6 +43,9 @@ const char kUso[] =
     "  3  the movement was recorded, then an error ended the run (its report to the\n"
     "     web service or its error record may be missing): do not give it again\n"
     "\n"
+    "      --check    tell whether a movement would go through here, recording none:\n"
+    "                 the settings, the database and the shop tables, the web service\n"
+    "                 and the run log, a line each; exit status 0 when all work, else 1\n"
     "  -h, --help     show this text\n"
     "      --version  show the version\n";
 
@@ -70,6 +75,15 @@ int main(int argc, char** argv) {
   if (primo == "--help" || primo == "-h") {
     corvale::WriteStandardOutput(kUso);
     return kCompletato;
+  }
+  if (primo == "--check") {
+    try {
+      return corvale::check::RunCheck();
+    } catch (const std::exception& e) {
+      // Each check reports its own failures; this is the machine failing.
+      corvale::ShowMessage(corvale::ErrorBoxText(e.what()));
+      return kErrore;
+    }
   }
   if (primo == "--version") {
     corvale::WriteStandardOutput(std::string("corvale ") + CORVALE_VERSION + "\n");

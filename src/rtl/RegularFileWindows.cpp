@@ -4,21 +4,46 @@
 #include "rtl/RegularFile.h"
 
 namespace corvale {
+namespace {
 
-std::optional<std::string> ReadRegularFile(const std::string& path) {
+// Opens `path` for reading when it is a file on a disk; otherwise the
+// handle is closed and `why` tells what stood in the way.
+FileHandle OpenRegular(const std::string& path, FileReadability& why) {
   // Every sharing mode: a settings file that an editor or an installer holds
   // open is still read, rather than silently giving the defaults.
   FileHandle file(::CreateFileW(WidePath(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) return std::nullopt;
+  if (!file.Valid()) {
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
+      why = {FileReadability::kMissing, ""};
+    else if (err == ERROR_ACCESS_DENIED)
+      why = {FileReadability::kUnreadable, "permission denied"};
+    else if (err == ERROR_SHARING_VIOLATION)
+      why = {FileReadability::kUnreadable, "another program holds it"};
+    else
+      why = {FileReadability::kUnreadable, "error " + std::to_string(err)};
+    return file;
+  }
   // A pipe, console or device of that name could block or never end.
-  if (::GetFileType(file.Get()) != FILE_TYPE_DISK) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(file.Get(), &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return std::nullopt;
+  if (::GetFileType(file.Get()) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(file.Get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    why = {FileReadability::kUnreadable, "not a regular file"};
+    return FileHandle();
+  }
+  why = {FileReadability::kReadable, ""};
+  return file;
+}
 
+}  // namespace
+
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+  FileReadability why;
+  FileHandle file = OpenRegular(path, why);
+  if (!file.Valid()) return std::nullopt;
   std::string bytes;
   char buf[65536];
   for (;;) {
@@ -28,6 +53,12 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
     bytes.append(buf, got);
   }
   return bytes;
+}
+
+FileReadability ProbeRegularFile(const std::string& path) {
+  FileReadability why;
+  OpenRegular(path, why);
+  return why;
 }
 
 }  // namespace corvale

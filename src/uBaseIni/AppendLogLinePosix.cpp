@@ -20,11 +20,24 @@ constexpr off_t kCtrlZWindow = 128;
 // Whether the folder `path` would be created in is missing: gone from its
 // parent (a current directory that was removed still answers stat, with no
 // links left) or not there at all.
-bool FolderMissing(const std::string& path) {
+std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool FolderMissing(const std::string& path) {
   struct stat st;
-  return stat(folder.c_str(), &st) != 0 || st.st_nlink == 0;
+  return stat(FolderOf(path).c_str(), &st) != 0 || st.st_nlink == 0;
+}
+
+// Opens the log as a run does; `create` says whether a missing one is made.
+int OpenLog(const std::string& path, bool create) {
+  const int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT : 0);
+  int raw;
+  do {
+    raw = open(path.c_str(), flags, 0666);
+  } while (raw < 0 && errno == EINTR);
+  return raw;
 }
 
 [[noreturn]] void Fail(int err, const std::string& fullName) {
@@ -74,10 +87,7 @@ void AppendLogLine(const std::string& fullName, std::string_view line) {
 void AppendLogLine(const std::string& path, const std::string& fullName, std::string_view line) {
   // O_APPEND puts every write at the end even after the Ctrl-Z cut; the
   // mode leaves the file's rights to the umask, as any new text file.
-  int raw;
-  do {
-    raw = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (raw < 0 && errno == EINTR);
+  const int raw = OpenLog(path, true);
   if (raw < 0) {
     int err = errno;
     throw InOutErrorFromErrno(err, fullName, err == ENOENT && FolderMissing(path));
@@ -94,6 +104,20 @@ void AppendLogLine(const std::string& path, const std::string& fullName, std::st
   bytes += "\r\n";
   WriteAll(fd.Get(), bytes, fullName);
   if (int err = fd.Close(); err != 0) Fail(err, fullName);
+}
+
+void CheckAppendable(const std::string& path, const std::string& fullName) {
+  FileDescriptor fd(OpenLog(path, false));
+  if (fd.Valid()) return;
+  int err = errno;
+  if (err == ENOENT) {
+    if (FolderMissing(path)) throw InOutErrorFromErrno(err, fullName, true);
+    // A run would make the file: the folder must let this account add one,
+    // asked with the rights an open would use.
+    if (faccessat(AT_FDCWD, FolderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0) return;
+    err = errno;
+  }
+  Fail(err, fullName);
 }
 
 }  // namespace corvale

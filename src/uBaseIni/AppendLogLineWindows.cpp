@@ -135,4 +135,20 @@ void AppendLogLine(const std::string& path, const std::string& fullName, std::st
   if (DWORD err = file.Close(); err != 0) Fail(err, fullName);
 }
 
+void CheckAppendable(const std::string& path, const std::string& fullName) {
+  if (Utf16Length(fullName) > kMaxFullName) Fail(ERROR_PATH_NOT_FOUND, fullName);
+  FileHandle file(::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.Valid()) return;
+  if (::GetLastError() != ERROR_FILE_NOT_FOUND) FailLast(fullName);
+  // Whether the folder takes a new file is told by its access list, which
+  // only making one answers for certain: it goes again when the handle closes.
+  FileHandle probe(::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE,
+                                 nullptr));
+  if (!probe.Valid()) FailLast(fullName);
+}
+
 }  // namespace corvale

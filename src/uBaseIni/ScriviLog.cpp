@@ -37,16 +37,19 @@ std::string FormatLogLine(const std::tm& when, const RegionalFormats& formats,
   return line;
 }
 
-void ScriviLog(const std::string& message) {
+std::string LogFullName() {
   const std::string name = LogFileName(ExePath());
   const std::string dir = CurrentDir();
-  const std::string fullName =
-      dir.empty() || dir.back() == kPathSeparator ? dir + name : dir + kPathSeparator + name;
+  return dir.empty() || dir.back() == kPathSeparator ? dir + name : dir + kPathSeparator + name;
+}
 
+void ScriviLog(const std::string& message) {
   const std::tm when = LocalTimeNow();
   const FormatoLog& formato = Formato();
-  AppendLogLine(name, fullName,
+  AppendLogLine(LogFileName(ExePath()), LogFullName(),
                 FromUtf8(FormatLogLine(when, formato.formati, message), formato.codePage));
 }
+
+void ProvaLog() { CheckAppendable(LogFileName(ExePath()), LogFullName()); }
 
 }  // namespace corvale

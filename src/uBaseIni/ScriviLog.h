@@ -16,6 +16,16 @@ namespace corvale {
 // regional formats and code page are those of the locale at the first call.
 void ScriviLog(const std::string& message);
 
+// The log's full name as messages show it: LogFileName(ExePath()) in the
+// current directory.
+std::string LogFullName();
+
+// Throws EInOutError, as the first line of a run would, when the log could
+// not be appended to now. Writes nothing: an existing log is opened as a run
+// opens it and closed, a missing one is not created (Linux asks whether the
+// folder would take it; Windows makes it and removes it at once).
+void ProvaLog();
+
 // The log's file name for a program path: the file name with its extension
 // changed to ".log" (a full stop after the first character starts the
 // extension), "corvale" gives "corvale.log", "Corvale.exe" "Corvale.log".
@@ -38,5 +48,9 @@ void AppendLogLine(const std::string& fullName, std::string_view line);
 // the current directory reaches that directory even when it has been removed
 // or its path can no longer be told.
 void AppendLogLine(const std::string& path, const std::string& fullName, std::string_view line);
+
+// What ProvaLog asks of the system, with the names as AppendLogLine takes
+// them.
+void CheckAppendable(const std::string& path, const std::string& fullName);
 
 }  // namespace corvale

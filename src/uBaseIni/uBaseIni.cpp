@@ -22,8 +22,10 @@ constexpr std::int32_t kMaxRetryPredefinito = 3;
 
 }  // namespace
 
-void LeggiIni(const std::string& nome) {
-  LeggiIniDa(ExeDir() + kPathSeparator + (nome.empty() ? std::string(kNomeIni) : nome));
+void LeggiIni(const std::string& nome) { LeggiIniDa(PercorsoIni(nome)); }
+
+std::string PercorsoIni(const std::string& nome) {
+  return ExeDir() + kPathSeparator + (nome.empty() ? std::string(kNomeIni) : nome);
 }
 
 void LeggiIniDa(const std::string& percorso) {

@@ -19,6 +19,9 @@ extern std::string Password;   // database password; default "qxv"; never logged
 // or key gives the defaults, and a MaxRetry that is not an integer gives 3.
 void LeggiIni(const std::string& nome);
 
+// The full name LeggiIni reads `nome` from.
+std::string PercorsoIni(const std::string& nome);
+
 // The same, from a file given by its full path (for tests and tools).
 void LeggiIniDa(const std::string& percorso);
 

@@ -16,7 +16,6 @@
 
 #include "ShopFixture.h"
 #include "SlowTrigger.h"
-#include "support/FindProgram.h"
 #include "support/HttpPeer.h"
 
 namespace corvale::test {
@@ -29,25 +28,6 @@ RunOptions Within(int timeoutMs, const std::string& cwd = "") {
   options.timeoutMs = timeoutMs;
   options.cwd = cwd;
   return options;
-}
-
-// Runs the installed program as the unprivileged user nobody when the tests
-// run as root, whom file rights do not stop; the install folder is opened to
-// that user for it.
-RunResult RunUnprivileged(const CorvaleInstall& install, const std::vector<std::string>& args,
-                          RunOptions options) {
-  if (geteuid() != 0) return install.Run(args, options);
-  const std::string setpriv = FindProgram("setpriv");
-  if (setpriv.empty())
-    throw std::runtime_error("setpriv (util-linux) is needed to run as an unprivileged user");
-  chmod(install.Dir().c_str(), 0755);
-  chmod(install.Bin().c_str(), 0755);
-  chmod((install.Dir() + "/Corvale.ini").c_str(), 0644);
-  std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                  install.Bin()};
-  all.insert(all.end(), args.begin(), args.end());
-  if (options.cwd.empty()) options.cwd = install.Dir();
-  return RunProgram(setpriv, all, options);
 }
 
 // `ascii` as UTF-16 without the byte-order mark, little- or big-endian.

@@ -19,14 +19,6 @@
 namespace corvale::test {
 namespace {
 
-// A Linux path as the Windows program sees it: on drive Z:, Wine's root.
-std::string WindowsPath(const std::string& path) {
-  std::string out = "Z:" + path;
-  for (char& c : out)
-    if (c == '/') c = '\\';
-  return out;
-}
-
 // A Windows program of the test build (in $CORVALE_WINDOWS_TOOLS).
 std::string TestProgram(const std::string& name) {
   const char* tools = std::getenv("CORVALE_WINDOWS_TOOLS");

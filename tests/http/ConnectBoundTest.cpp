@@ -7,8 +7,8 @@
 #include <chrono>
 #include <string>
 
-#include "SwallowingPort.h"
 #include "http/FormPost.h"
+#include "support/SwallowingPort.h"
 
 namespace corvale::http {
 namespace {
@@ -23,7 +23,7 @@ TEST(ConnectBound, SilentHostTimesOutAtTheBound) {
     int boundMs;
   } cases[] = {{"1.5 s", quick, 1500}, {"default", PostOptions{}, 21000}};
   for (const auto& c : cases) {
-    SwallowingPort silent;
+    test::SwallowingPort silent;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(PostForm("http://127.0.0.1:" + std::to_string(silent.Port()) + "/stock",
                        {"quantity=3"}, c.options),

@@ -93,6 +93,21 @@ TEST(Request, SplitUrl) {
   }
 }
 
+// Where an address is shown to people, credentials before the host are
+// hidden; everything else, an "@" in the path or query included, stays.
+TEST(Request, AddressWithoutCredentials) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://shop:secret@h:8080/x", "http://***@h:8080/x"},
+      {"http://a@b:c@h/x", "http://***@h/x"},
+      {"http://h/x?mail=a@b", "http://h/x?mail=a@b"},
+      {"http://h\\p@q", "http://h\\p@q"},
+      {"http://u:p@h#f@g", "http://***@h#f@g"},
+      {"no address @ all", "no address @ all"},
+      {"", ""},
+  };
+  for (const auto& [address, shown] : cases) EXPECT_EQ(WithoutCredentials(address), shown);
+}
+
 // The request line and the Host line, the parts of the header block that
 // depend on the address.
 TEST(Request, RequestLineAndHost) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+
+#include "support/FindProgram.h"
 
 extern char** environ;
 
@@ -143,6 +146,17 @@ bool EndsWithExe(const std::string& name) {
 
 bool TestingWindowsBuild() { return !LauncherWords().empty(); }
 
+std::string WindowsPath(const std::string& path) {
+  std::string out = "Z:" + path;
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+std::string ShownPath(const std::string& path) {
+  return TestingWindowsBuild() ? WindowsPath(path) : path;
+}
+
 RunResult RunBuilt(const std::string& path, const std::vector<std::string>& args,
                    const RunOptions& options) {
   std::vector<std::string> words = LauncherWords();
@@ -210,6 +224,22 @@ std::vector<std::string> LogMessagesOf(const std::string& logText) {
     messages.push_back(msgStart == std::string::npos ? line : line.substr(msgStart + 1));
   }
   return messages;
+}
+
+RunResult RunUnprivileged(const CorvaleInstall& install, const std::vector<std::string>& args,
+                          RunOptions options, unsigned iniMode) {
+  chmod((install.Dir() + "/Corvale.ini").c_str(), iniMode);
+  if (geteuid() != 0) return install.Run(args, options);
+  const std::string setpriv = FindProgram("setpriv");
+  if (setpriv.empty())
+    throw std::runtime_error("setpriv (util-linux) is needed to run as an unprivileged user");
+  chmod(install.Dir().c_str(), 0755);
+  chmod(install.Bin().c_str(), 0755);
+  std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                  install.Bin()};
+  all.insert(all.end(), args.begin(), args.end());
+  if (options.cwd.empty()) options.cwd = install.Dir();
+  return RunProgram(setpriv, all, options);
 }
 
 }  // namespace corvale::test

@@ -46,6 +46,13 @@ std::string BuiltCorvale();
 // arguments follow the launcher's words.
 bool TestingWindowsBuild();
 
+// A Linux path as the Windows program sees it: on drive Z:, Wine's root.
+std::string WindowsPath(const std::string& path);
+
+// A path as the program under test names it in its messages: WindowsPath
+// for the Windows build, `path` itself otherwise.
+std::string ShownPath(const std::string& path);
+
 // Runs the program under test at `path` as RunProgram does, through the
 // launcher when there is one.
 RunResult RunBuilt(const std::string& path, const std::vector<std::string>& args,
@@ -74,6 +81,13 @@ class CorvaleInstall {
   std::string name_;
   std::string bin_;
 };
+
+// Runs the installed program as the unprivileged user nobody when the tests
+// run as root, whom file rights do not stop (as itself otherwise); the install
+// folder and the program are opened to that user for it, Corvale.ini gets
+// `iniMode`. Linux builds only.
+RunResult RunUnprivileged(const CorvaleInstall& install, const std::vector<std::string>& args,
+                          RunOptions options, unsigned iniMode = 0644);
 
 // The messages of run-log text: each line cut after "dd?mm?yyyy - time " and its CR LF.
 std::vector<std::string> LogMessagesOf(const std::string& logText);

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace corvale::http {
+namespace corvale::test {
 
 class SwallowingPort {
  public:
@@ -24,4 +24,4 @@ class SwallowingPort {
   int port_ = 0;
 };
 
-}  // namespace corvale::http
+}  // namespace corvale::test

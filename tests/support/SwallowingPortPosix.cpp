@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "SwallowingPort.h"
 #include "rtl/FileDescriptor.h"
+#include "support/SwallowingPort.h"
 
-namespace corvale::http {
+namespace corvale::test {
 
 struct SwallowingPort::Sockets {
   FileDescriptor listener;
@@ -48,4 +48,4 @@ SwallowingPort::SwallowingPort() : sockets_(std::make_unique<Sockets>()) {
 
 SwallowingPort::~SwallowingPort() = default;
 
-}  // namespace corvale::http
+}  // namespace corvale::test

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "SwallowingPort.h"
 #include "rtl/ResolveIpv4.h"
+#include "support/SwallowingPort.h"
 
-namespace corvale::http {
+namespace corvale::test {
 namespace {
 
 // Owns one Winsock socket.
@@ -73,4 +73,4 @@ SwallowingPort::SwallowingPort() {
 
 SwallowingPort::~SwallowingPort() = default;
 
-}  // namespace corvale::http
+}  // namespace corvale::test

@@ -1,0 +1,187 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DtaMod/DtaMod.h"
+#include "check/Checks.h"
+#include "rtl/Exception.h"
+#include "uBaseIni/uBaseIni.h"
+
+namespace corvale::check {
+namespace {
+
+// What a run does with one shop table: the columns it reads ("*": all of
+// them), inserts and updates, and any other it names (in a where clause or
+// as a field of "select *"). Kept beside the statements by hand: a column a
+// statement starts to use belongs here too.
+struct TableUse {
+  const char* table;
+  std::vector<const char*> reads;
+  std::vector<const char*> inserts;
+  std::vector<const char*> updates;
+  std::vector<const char*> alsoNamed;
+};
+
+const std::vector<TableUse>& ShopTables() {
+  static const std::vector<TableUse> tables = {
+      {"tabneg", {"*"}, {}, {}, {"codicenegozio", "areageografica"}},
+      {"tabbarcode", {"barcode", "articolo", "cpf", "colore", "taglia"}, {}, {}, {}},
+      {"tabart", {"codicearticolo", "codicetipotgl"}, {}, {}, {}},
+      {"tabtipotgl",
+       {"codicetipotgl", "tgl01", "tgl02", "tgl03", "tgl04", "tgl05", "tgl06", "tgl07", "tgl08",
+        "tgl09", "tgl10", "tgl11", "tgl12", "tgl13", "tgl14", "tgl15", "tgl16", "tgl17", "tgl18",
+        "tgl19", "tgl20", "tgl21", "tgl22", "tgl23", "tgl24"},
+       {},
+       {},
+       {}},
+      {"tabdisponibile",
+       {"*"},
+       {"codicenegozio", "barcode", "cpf", "articolo", "colore", "varfor", "taglia", "postgl",
+        "qta"},
+       {"qta"},
+       {}},
+      {"tabvarcpf",
+       {"*"},
+       {},
+       {},
+       {"cpf", "varfor", "raggcolita", "raggcoling", "verocolita", "verocoling"}},
+      {"tabweberr",
+       {},
+       {"codicenegozio", "barcode", "cpf", "articolo", "colore", "taglia", "postgl", "qta", "data",
+        "ora"},
+       {},
+       {}},
+  };
+  return tables;
+}
+
+std::string Join(const std::vector<std::string>& items, const char* separator) {
+  std::string joined;
+  for (const std::string& item : items) joined += joined.empty() ? item : separator + item;
+  return joined;
+}
+
+// "a", "a and b", "a, b and c".
+std::string Enumeration(const std::vector<std::string>& items) {
+  if (items.size() < 2) return Join(items, "");
+  return Join({items.begin(), items.end() - 1}, ", ") + " and " + items.back();
+}
+
+// The columns a run names in the table, each once.
+std::vector<std::string> NamedColumns(const TableUse& use) {
+  std::vector<std::string> names;
+  for (const auto* list : {&use.reads, &use.inserts, &use.updates, &use.alsoNamed})
+    for (const char* name : *list)
+      if (std::string(name) != "*" && std::find(names.begin(), names.end(), name) == names.end())
+        names.emplace_back(name);
+  return names;
+}
+
+struct ColumnRights {
+  bool present = false;
+  std::string missing;  // "a, b"
+  std::string denied;   // "a, b"
+};
+
+// For one table (as the run's unqualified name finds it on the search path)
+// and a comma-separated list of columns ("*": all of them): whether the table
+// is there, which listed columns are not, and which present ones the user
+// may not use for `privilege`. From the catalogue only: nothing is tried.
+ColumnRights AskColumnRights(TDataMod& dataMod, const std::string& table,
+                             const std::string& columns, const char* privilege) {
+  TQuery* qry = nullptr;
+  dataMod.DbQry(
+      qry, Statement("with p as (select ")
+               .Text(table)
+               .Sql("::text as tabella, ")
+               .Text(columns)
+               .Sql("::text as colonne, ")
+               .Text(privilege)
+               .Sql("::text as diritto), "
+                    "t as (select to_regclass(p.tabella)::oid as oid from p), "
+                    "c as (select a.attnum, a.attname::text as nome from pg_attribute a, t "
+                    "where a.attrelid = t.oid and a.attnum > 0 and not a.attisdropped), "
+                    "n as (select unnest(case when p.colonne = '*' "
+                    "then array(select nome from c order by attnum) "
+                    "else string_to_array(p.colonne, ',') end) as nome from p) "
+                    "select (select oid from t) is not null as presente, "
+                    "coalesce((select string_agg(n.nome, ', ') from n "
+                    "where n.nome not in (select nome from c)), '') as mancanti, "
+                    "coalesce((select string_agg(n.nome, ', ') from n join c using (nome), t, p "
+                    "where not has_column_privilege(t.oid, c.attnum, p.diritto)), '') as negate"));
+  ColumnRights rights{qry->FieldByName("presente").AsString() == "t",
+                      qry->FieldByName("mancanti").AsString(),
+                      qry->FieldByName("negate").AsString()};
+  qry->Close();
+  return rights;
+}
+
+// The effective database name: an empty NomeDb means the user's own.
+std::string DatabaseName() { return uBaseIni::NomeDb.empty() ? uBaseIni::Utente : uBaseIni::NomeDb; }
+
+void CheckTable(CheckReport& report, TDataMod& dataMod, const TableUse& use) {
+  const std::string subject = std::string("table ") + use.table;
+  const ColumnRights named =
+      AskColumnRights(dataMod, use.table, Join(NamedColumns(use), ","), "SELECT");
+  if (!named.present) {
+    report.Fail(subject, "not found in database " + DatabaseName(),
+                "check NomeDb in " + uBaseIni::PercorsoIni("") +
+                    ", or the user's search_path, or create the shop's tables");
+    return;
+  }
+  std::vector<std::string> faults;
+  if (!named.missing.empty()) faults.push_back("missing column(s) " + named.missing);
+
+  struct Need {
+    const std::vector<const char*>& columns;
+    const char* privilege;
+    const char* verb;
+  };
+  std::vector<std::string> verbs;
+  std::vector<std::string> grants;
+  for (const Need& need : {Need{use.reads, "SELECT", "read"}, Need{use.inserts, "INSERT", "insert"},
+                           Need{use.updates, "UPDATE", "update"}}) {
+    if (need.columns.empty()) continue;
+    verbs.emplace_back(need.verb);
+    const std::vector<std::string> columns(need.columns.begin(), need.columns.end());
+    const ColumnRights rights = AskColumnRights(dataMod, use.table, Join(columns, ","), need.privilege);
+    if (rights.denied.empty()) continue;
+    faults.push_back(uBaseIni::Utente + " may not " + need.verb + " " + rights.denied);
+    grants.emplace_back(need.privilege);
+  }
+  if (faults.empty()) {
+    report.Ok(subject, "columns present, may " + Enumeration(verbs));
+    return;
+  }
+  report.Fail(subject, Join(faults, "; "),
+              grants.empty() ? "the shop's tables must have the columns a run uses"
+                             : "grant " + Enumeration(grants) + " on " + use.table + " to " +
+                                   uBaseIni::Utente);
+}
+
+}  // namespace
+
+void CheckDatabase(CheckReport& report) {
+  const std::string subject = "database " + DatabaseName() + " on " + uBaseIni::Ip + " as " + uBaseIni::Utente;
+  TDataMod dataMod;
+  try {
+    dataMod.DbConnect();
+    TQuery* qry = nullptr;
+    dataMod.DbQry(qry, Statement("show server_version"));
+    report.Ok(subject, "connected, PostgreSQL " + qry->FieldByName("server_version").AsString());
+    qry->Close();
+  } catch (const Exception& e) {
+    report.Fail(subject, e.Message(),
+                "check Ip, NomeDb, Utente and Password in " + uBaseIni::PercorsoIni("") +
+                    " and that the server runs and admits this user");
+    report.Detail("the shop tables are not checked without a connection");
+    return;
+  }
+  try {
+    for (const TableUse& use : ShopTables()) CheckTable(report, dataMod, use);
+  } catch (const Exception& e) {
+    report.Fail("shop tables", e.Message(), "check the connection and run the check again");
+  }
+}
+
+}  // namespace corvale::check

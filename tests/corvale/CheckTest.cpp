@@ -1,0 +1,191 @@
+// `corvale --check` against the shop database and loopback peers: every
+// answer names its cause, and nothing is ever written to the database, the
+// run log or the web service.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ShopFixture.h"
+#include "support/HttpPeer.h"
+#include "support/SwallowingPort.h"
+
+namespace corvale::test {
+namespace {
+
+class CheckTest : public ShopTest {
+ protected:
+  CheckTest() { db_.Exec("insert into tabvarcpf values ('C7', 'K2', 'Rosso', null, null, null)"); }
+
+  std::string IniShown() const { return ShownPath(install_.Dir() + "/Corvale.ini"); }
+  std::string LogShown() const { return ShownPath(install_.Dir() + "/corvale.log"); }
+
+  RunResult Check(RunOptions options = {}) const { return install_.Run({"--check"}, options); }
+
+  // What a movement reads and writes, as one text to compare before and after.
+  std::string Contents() const {
+    std::string all;
+    for (const char* table : {"tabdisponibile", "tabweberr"})
+      for (const std::string& row : Rows(std::string("select * from ") + table + " order by 1, 2"))
+        all += row + "\n";
+    return all;
+  }
+
+  // The check left the shop as it found it: rows, run log.
+  void ExpectNothingWritten(const std::string& before) const {
+    EXPECT_EQ(Contents(), before);
+    EXPECT_EQ(install_.Log(), "");
+  }
+};
+
+bool HasLine(const std::string& out, const std::string& line) {
+  return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
+}
+
+#define EXPECT_LINE(out, line) EXPECT_TRUE(HasLine(out, line)) << (out)
+
+TEST_F(CheckTest, EverythingInPlaceSaysAMovementWouldGoThroughAndSendsNoRequest) {
+  HttpPeer peer({PeerAction::Reply(OkReply(R"({"reqCode":"200"})"))});
+  UseIni({"Url=" + peer.Url("/stock/update")});
+  const std::string before = Contents();
+  RunResult r = Check();
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string ini = IniShown();
+  EXPECT_LINE(r.out, "ok    settings file " + ini + ": read");
+  EXPECT_LINE(r.out, "      Ip = " + db_.Address());
+  EXPECT_LINE(r.out, "      NomeDb = " + db_.Name());
+  EXPECT_LINE(r.out, "      Password is set");
+  EXPECT_EQ(r.out.find(Cluster().password), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok    database " + db_.Name() + " on " + db_.Address() +
+                       " as dba: connected, PostgreSQL "),
+            std::string::npos)
+      << r.out;
+  EXPECT_LINE(r.out, "ok    table tabneg: columns present, may read");
+  EXPECT_LINE(r.out, "ok    table tabdisponibile: columns present, may read, insert and update");
+  EXPECT_LINE(r.out, "ok    table tabweberr: columns present, may insert");
+  EXPECT_LINE(r.out, "ok    web service " + peer.Url("/stock/update") +
+                         ": connection opened and closed (no request sent)");
+  EXPECT_LINE(r.out, "ok    run log " + LogShown() + ": can be appended to");
+  EXPECT_LINE(r.out, "ok    result: a movement would go through");
+  peer.Stop();
+  for (const std::string& request : peer.Requests()) EXPECT_EQ(request, "");
+  ExpectNothingWritten(before);
+}
+
+TEST_F(CheckTest, NoSettingsFileShowsTheDefaults) {
+  std::filesystem::remove(install_.Dir() + "/Corvale.ini");
+  RunResult r = Check();
+  EXPECT_LINE(r.out, "ok    settings file " + IniShown() + ": not found, the defaults are in use");
+  for (const char* line : {"      MaxRetry = 3", "      Url = ", "      Ip = 127.0.0.1",
+                           "      NomeDb = ", "      Utente = dba", "      Password is set",
+                           "ok    web service: Url is empty, no movement will be reported"})
+    EXPECT_LINE(r.out, line);
+}
+
+TEST_F(CheckTest, WrongPasswordNamesTheLogInAndHidesThePassword) {
+  install_.WriteIni("[Configurazione]\nIp=" + db_.Address() + "\nNomeDb=" + db_.Name() +
+                    "\nUtente=dba\nPassword=not-the-password\n");
+  const std::string before = Contents();
+  RunResult r = Check();
+  EXPECT_EQ(r.exitCode, 1);
+  // The server's words come as a run logs them, after the client library's.
+  const std::string line = "\nFAIL  database " + db_.Name() + " on " + db_.Address() + " as dba: ";
+  const std::size_t at = r.out.find(line);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string rest = r.out.substr(at + line.size(), r.out.find('\n', at + 1) - at - line.size());
+  EXPECT_NE(rest.find("password authentication failed for user \"dba\". Check Ip, NomeDb, "
+                      "Utente and Password in " +
+                      IniShown() + " and that the server runs and admits this user."),
+            std::string::npos)
+      << rest;
+  EXPECT_LINE(r.out, "      the shop tables are not checked without a connection");
+  EXPECT_LINE(r.out, "FAIL  result: a movement would not go through (1 check failed)");
+  EXPECT_EQ(r.out.find("not-the-password"), std::string::npos) << r.out;
+  ExpectNothingWritten(before);
+}
+
+// Each change to the shop's tables, and the line that names it.
+TEST_F(CheckTest, TablesThatAreMissingLackAColumnOrARightAreNamed) {
+  const struct {
+    const char* change;
+    std::string line;
+  } cases[] = {
+      {"drop table tabart",
+       "FAIL  table tabart: not found in database <db>. Check NomeDb in " +
+           IniShown() + ", or the user's search_path, or create the shop's tables."},
+      {"alter table tabdisponibile drop column postgl",
+       "FAIL  table tabdisponibile: missing column(s) postgl. The shop's tables must have the "
+       "columns a run uses."},
+      {"revoke insert on tabweberr from dba",
+       "FAIL  table tabweberr: dba may not insert codicenegozio, barcode, cpf, articolo, colore, "
+       "taglia, postgl, qta, data, ora. Grant INSERT on tabweberr to dba."},
+      {"revoke update on tabdisponibile from dba; revoke select on tabneg from dba",
+       "FAIL  table tabdisponibile: dba may not update qta. Grant UPDATE on tabdisponibile to "
+       "dba."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    PgTestDb db;
+    db.Exec(c.change);
+    install_.WriteIni(db.IniText());
+    RunResult r = Check();
+    EXPECT_EQ(r.exitCode, 1);
+    std::string line = c.line;
+    if (std::size_t at = line.find("<db>"); at != std::string::npos) line.replace(at, 4, db.Name());
+    EXPECT_LINE(r.out, line);
+    EXPECT_LINE(r.out, "FAIL  result: a movement would not go through (" +
+                           std::string(std::string(c.change).find(';') != std::string::npos
+                                           ? "2 checks"
+                                           : "1 check") +
+                           " failed)");
+  }
+}
+
+TEST_F(CheckTest, ServiceThatRefusesOrNeverAnswersFailsWithinThePostBound) {
+  int closedPort;
+  {
+    HttpPeer gone({PeerAction::CloseAtOnce()});
+    closedPort = gone.Port();
+  }
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/stock";
+  SwallowingPort silent;
+  const std::string swallowed = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/stock";
+  const struct {
+    std::string url;
+    std::string cause;
+  } cases[] = {
+      {refused, "Socket Error # 10061 Connection refused."},
+      {swallowed, "Socket Error # 10060 Connection timed out."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    UseIni({"Url=" + c.url});
+    RunResult r = Check();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_LINE(r.out, "FAIL  web service " + c.url + ": " + c.cause + " Check Url in " +
+                           IniShown() + " and that the service runs.");
+    EXPECT_LT(r.seconds, 40);  // 21 s for the connection, as a post
+  }
+}
+
+TEST_F(CheckTest, LogThatCannotBeAppendedToIsNamedAndLeftAlone) {
+  std::filesystem::create_directory(install_.Dir() + "/corvale.log");
+  RunResult r = Check();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_LINE(r.out, "FAIL  run log " + LogShown() + ": File access denied. Let this account write the file and "
+                         "its folder, or start corvale in a folder it may write to.");
+  EXPECT_TRUE(std::filesystem::is_empty(install_.Dir() + "/corvale.log"));
+}
+
+TEST_F(CheckTest, SettingsFileThatCannotBeReadIsNoSilentDefault) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "file rights of Linux accounts";
+  RunResult r = RunUnprivileged(install_, {"--check"}, {}, 0600);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_LINE(r.out, "FAIL  settings file " + IniShown() + ": cannot read it (permission denied), a run would use the "
+                         "defaults. Let this account read it (where the Debian package installed "
+                         "it, add the account to the group corvale).");
+}
+
+}  // namespace
+}  // namespace corvale::test
