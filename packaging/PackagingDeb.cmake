@@ -1,19 +1,23 @@
 # Installation and the Debian package (Linux).
 #
 # `cmake --install <build> --prefix P` puts corvale and corvale-stockservice
-# into P/bin and the commented sample settings into
-# P/share/doc/corvale/Corvale.ini.sample.
+# into P/bin, the commented sample settings into
+# P/share/doc/corvale/Corvale.ini.sample and the manual pages into
+# P/share/man/man1.
 #
 # `cpack -G DEB` (in the build folder) packs the layout a shop installs:
 # the programs and Corvale.ini in /opt/corvale, because corvale reads its
-# settings beside its own file, /usr/bin/corvale a symbolic link to it, and
-# the sample in /usr/share/doc/corvale. Corvale.ini is a conffile, so an
-# upgrade keeps the shop's settings.
+# settings beside its own file, /usr/bin/corvale a symbolic link to it, the
+# sample in /usr/share/doc/corvale and the manual pages, compressed, in
+# /usr/share/man/man1. Corvale.ini is a conffile, so an upgrade keeps the
+# shop's settings.
 
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/ManualPages.cmake)
 
 set(CORVALE_SAMPLE_INI ${CMAKE_CURRENT_LIST_DIR}/Corvale.ini)
 install(FILES ${CORVALE_SAMPLE_INI} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME Corvale.ini.sample)
+install(FILES ${CORVALE_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The package's layout: a component of its own, left out of plain installs.
 install(TARGETS corvale corvale-stockservice
@@ -21,6 +25,8 @@ install(TARGETS corvale corvale-stockservice
 install(FILES ${CORVALE_SAMPLE_INI} DESTINATION opt/corvale COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${CORVALE_SAMPLE_INI} DESTINATION usr/share/doc/corvale
         RENAME Corvale.ini.sample COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${CORVALE_MAN_PAGES_GZ} DESTINATION usr/share/man/man1
+        COMPONENT deb EXCLUDE_FROM_ALL)
 install(CODE [[
   set(bindir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/usr/bin")
   file(MAKE_DIRECTORY "${bindir}")
