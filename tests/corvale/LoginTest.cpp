@@ -18,7 +18,7 @@ TEST_F(ShopTest, RefusedLoginEndsTheRunBeforeAnything) {
   const std::string missing = db_.Name() + "_missing";
   struct Case {
     std::string database, user, password;
-    std::string message;  // after the address
+    std::string message;   // after the address
     std::string fullStop;  // what the box adds on standard error
   } cases[] = {
       {db_.Name(), cluster.user, "Wr0ng-Secret-7",
@@ -28,8 +28,7 @@ TEST_F(ShopTest, RefusedLoginEndsTheRunBeforeAnything) {
       {missing, cluster.user, cluster.password,
        "FATAL:  database \"" + missing + "\" does not exist", "."},
   };
-  const std::string door =
-      "connection to server at \"" + db_.Address() + "\", port 5432 failed: ";
+  const std::string door = "connection to server at \"" + db_.Address() + "\", port 5432 failed: ";
   for (const Case& c : cases) {
     install_.WriteIni("[Configurazione]\nIp=" + db_.Address() + "\nNomeDb=" + c.database +
                       "\nUtente=" + c.user + "\nPassword=" + c.password + "\n");
