@@ -5,12 +5,13 @@
 --
 -- Barcode of article a, colour c, size position p: 'B' || a (5 digits) ||
 -- c (4 digits) || p (2 digits). The shops the benchmark moves stock in start
--- with no availability: BC for corvale, BS for the psql script, BF for the
--- floor, BW for the warm-up, BP for the parallel runs.
+-- with no availability: BC for corvale, BB for corvale through PgBouncer, BS
+-- for the psql script, BF for the floor, BW for the warm-up; bench/run adds a
+-- shop for each parallel run.
 
 insert into tabneg (codicenegozio, ragionesociale, areageografica)
 select code, 'Negozio ' || code, area
-from (values ('BC', 'Nord'), ('BS', 'Nord'), ('BF', 'Nord'), ('BW', 'Centro'), ('BP', 'Sud'))
+from (values ('BC', 'Nord'), ('BB', 'Nord'), ('BS', 'Nord'), ('BF', 'Nord'), ('BW', 'Centro'))
        as s(code, area)
 union all
 select 'N' || lpad(n::text, 3, '0'), 'Negozio ' || n, (array['Nord', 'Centro', 'Sud'])[n % 3 + 1]

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <string_view>
+
 #include "DtaMod/DbErrors.h"
 #include "rtl/Process.h"
 #include "rtl/ResolveIpv4.h"
@@ -60,6 +62,18 @@ std::string ErrorText(const PGresult* result, PGconn* conn) {
   std::string text = OneLine(*own ? own : PQerrorMessage(conn));
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text.empty() ? "unknown database error" : text;
+}
+
+// PgBouncer refuses a wrong password or an unknown user with "SASL
+// authentication failed", where the server names the user; a till pointed
+// at either gets the server's words.
+std::string RefusedLoginText(std::string text, const std::string& user) {
+  constexpr std::string_view kPooler = "FATAL:  SASL authentication failed";
+  if (text.size() >= kPooler.size() &&
+      text.compare(text.size() - kPooler.size(), kPooler.size(), kPooler) == 0)
+    text.replace(text.size() - kPooler.size(), kPooler.size(),
+                 "FATAL:  password authentication failed for user \"" + user + "\"");
+  return text;
 }
 
 PgRows Fetch(const PGresult* r) {
@@ -137,7 +151,8 @@ void PgConnection::Open(const PgSettings& s) {
   // becomes connection options.
   ConnPtr conn(PQconnectdbParams(keys, values, 0));
   if (!conn) throw EUniError("out of memory while connecting to the database");
-  if (PQstatus(conn.get()) != CONNECTION_OK) throw EUniError(ErrorText(nullptr, conn.get()));
+  if (PQstatus(conn.get()) != CONNECTION_OK)
+    throw EUniError(RefusedLoginText(ErrorText(nullptr, conn.get()), s.user));
   // Server notices ("...does not exist, skipping") would otherwise be
   // printed on standard error, which carries only the program's messages.
   PQsetNoticeProcessor(conn.get(), IgnoreNotice, nullptr);

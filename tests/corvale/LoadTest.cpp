@@ -1,7 +1,8 @@
 // Many runs at once, as the tills of a busy day start them: eight workers
-// run a thousand movements over a few shops and items, one process each,
-// against one database and one run log. Every movement must be counted once
-// and every log line must stay whole. The time taken is printed, not judged.
+// run a thousand movements over a few items of one shop, one process each,
+// against one database, one run log and one stock service. Every movement
+// must be counted once and reported once, every report confirmed, and every
+// log line must stay whole. The time taken is printed, not judged.
 
 #include <gtest/gtest.h>
 
@@ -14,28 +15,34 @@
 #include <thread>
 
 #include "ShopFixture.h"
+#include "support/HttpPeer.h"
 
 namespace corvale::test {
 namespace {
 
 constexpr int kWorkers = 8;
 constexpr int kMovements = 1000;
-constexpr int kLinesPerRun = 7;  // argument, four look-ups, the change, no address
+constexpr int kLinesPerRun = 7;  // argument, four look-ups, the change, the variant marked
 
 using LoadTest = ShopTest;
 
 TEST_F(LoadTest, ThousandConcurrentMovementsAreEachCountedOnce) {
-  // N3 has no tabneg row; N2 already holds 10 of ABCDEFGHIJ04; the others are new.
-  const std::string shops[] = {"N1", "N2", "N3"};
+  // N2 already holds 10 of ABCDEFGHIJ04; its other three items are new, so
+  // the first runs for each race to insert the row. Every movement is posted
+  // (the item's colour variant is marked) and the service confirms each once.
+  db_.Exec("insert into tabvarcpf values ('C7', 'K2', 'Rosso', null, null, null)");
+  HttpPeer service({PeerAction::Reply(OkReply(R"({"reqCode":"200"})"))});
+  UseIni({"Url=" + service.Url("/stock"), "MaxRetry=0"});
   const std::string barcodes[] = {"ABCDEFGHIJ02", "ABCDEFGHIJ04", "ABCDEFGHIJ07", "ABCDEFGHIJ11"};
   std::map<std::string, long> expected = {{"N2|ABCDEFGHIJ04", 10}};
   std::vector<std::string> movements;
+  Lines reports;  // what the service must receive: size and quantity of each movement
   for (int i = 0; i < kMovements; ++i) {
-    const std::string& shop = shops[i % 3];
-    const std::string& barcode = barcodes[(i / 3) % 4];
+    const std::string& barcode = barcodes[i % 4];
     const int quantity = (i * 7) % 15 - 5;  // returns and sales, -5 to 9
-    movements.push_back(shop + "~" + barcode + "~" + std::to_string(quantity));
-    expected[shop + "|" + barcode] += quantity;
+    movements.push_back("N2~" + barcode + "~" + std::to_string(quantity));
+    expected["N2|" + barcode] += quantity;
+    reports.push_back("size=" + barcode.substr(10) + "&quantity=" + std::to_string(quantity));
   }
 
   std::vector<RunResult> results(kMovements);
@@ -69,6 +76,17 @@ TEST_F(LoadTest, ThousandConcurrentMovementsAreEachCountedOnce) {
   EXPECT_EQ(Rows("select codicenegozio, barcode, count(*), sum(qta) from tabdisponibile "
                  "group by 1, 2 order by 1, 2"),
             want);
+
+  // Each movement reported once and confirmed: no error record.
+  Lines received;
+  for (const std::string& request : service.Requests()) {
+    const std::size_t at = request.find("&size=");
+    received.push_back(at == std::string::npos ? request : request.substr(at + 1));
+  }
+  std::sort(received.begin(), received.end());
+  std::sort(reports.begin(), reports.end());
+  EXPECT_EQ(received, reports);
+  EXPECT_EQ(Rows("select count(*) from tabweberr"), Lines{"0"});
 
   // Every line whole: date, time, one message, CR LF; one argument line per movement.
   const std::string log = install_.Log();

@@ -51,9 +51,18 @@ PgCluster ReadCluster() {
     if (it == facts.end() || it->second.empty()) throw std::runtime_error(path + " lacks " + key);
     return it->second;
   };
-  return PgCluster{fact("CORVALE_PG_ADDRESS"),        fact("CORVALE_PG_ADMIN_USER"),
-                   fact("CORVALE_PG_ADMIN_PASSWORD"), fact("CORVALE_PG_USER"),
-                   fact("CORVALE_PG_PASSWORD"),       fact("CORVALE_PG_TEMPLATE")};
+  PgCluster cluster{fact("CORVALE_PG_ADDRESS"),
+                    fact("CORVALE_PG_ADMIN_USER"),
+                    fact("CORVALE_PG_ADMIN_PASSWORD"),
+                    fact("CORVALE_PG_USER"),
+                    fact("CORVALE_PG_PASSWORD"),
+                    fact("CORVALE_PG_TEMPLATE"),
+                    ""};
+  const char* viaPooler = std::getenv("CORVALE_PG_VIA_POOLER");
+  cluster.corvaleAddress = viaPooler != nullptr && *viaPooler != '\0'
+                               ? fact("CORVALE_PG_POOLER_ADDRESS")
+                               : cluster.address;
+  return cluster;
 }
 
 ConnPtr Connect(const std::string& user, const std::string& password, const std::string& db) {
@@ -165,7 +174,7 @@ std::optional<std::string> PgTestDb::Scalar(const std::string& sql) const {
 
 std::string PgTestDb::IniText(const std::vector<std::string>& extraLines) const {
   const PgCluster& c = Cluster();
-  std::string ini = "[Configurazione]\nIp=" + c.address + "\nNomeDb=" + name_ +
+  std::string ini = "[Configurazione]\nIp=" + c.corvaleAddress + "\nNomeDb=" + name_ +
                     "\nUtente=" + c.user + "\nPassword=" + c.password + "\n";
   for (const std::string& line : extraLines) ini += line + "\n";
   return ini;

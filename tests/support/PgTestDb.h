@@ -2,6 +2,10 @@
 // A fresh database on the throwaway cluster that scripts/pgcluster started.
 // The cluster's facts come from $CORVALE_PG_STATE/env; ctest sets
 // CORVALE_PG_STATE and starts the cluster before any test that needs it.
+// With $CORVALE_PG_VIA_POOLER set (ctest sets it for the tests it runs again
+// through PgBouncer), the program under test reaches the database through the
+// pooler that `pgcluster pooler` put in front of the cluster; the tests' own
+// sessions still go to the server.
 
 #include <memory>
 #include <optional>
@@ -18,6 +22,9 @@ struct PgCluster {
   std::string user;  // owner of the test databases (dba)
   std::string password;
   std::string templateDb;  // holds the shop's tables, no rows
+  // What Corvale's Ip names: `address`, or the pooler's address when the
+  // tests run through the pooler.
+  std::string corvaleAddress;
 };
 
 // Reads the state file once. Throws std::runtime_error saying what is missing
@@ -39,7 +46,8 @@ class PgTestDb {
   PgTestDb& operator=(const PgTestDb&) = delete;
 
   const std::string& Name() const { return name_; }
-  const std::string& Address() const { return Cluster().address; }
+  // Where the program under test connects (Cluster().corvaleAddress).
+  const std::string& Address() const { return Cluster().corvaleAddress; }
 
   void Exec(const std::string& sql) const;
   // Every row of the result, values as the server sends them (no trimming).
@@ -50,8 +58,8 @@ class PgTestDb {
   // roles and other cluster-wide objects).
   static void AdminExec(const std::string& sql);
 
-  // A Corvale.ini for this database: section [Configurazione] with Ip,
-  // NomeDb, Utente and Password, then each of `extraLines`.
+  // A Corvale.ini for this database: section [Configurazione] with Ip
+  // (Address()), NomeDb, Utente and Password, then each of `extraLines`.
   std::string IniText(const std::vector<std::string>& extraLines = {}) const;
 
  private:
