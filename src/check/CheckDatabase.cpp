@@ -29,8 +29,8 @@ const std::vector<TableUse>& ShopTables() {
       {"tabart", {"codicearticolo", "codicetipotgl"}, {}, {}, {}},
       {"tabtipotgl",
        {"codicetipotgl", "tgl01", "tgl02", "tgl03", "tgl04", "tgl05", "tgl06", "tgl07", "tgl08",
-        "tgl09", "tgl10", "tgl11", "tgl12", "tgl13", "tgl14", "tgl15", "tgl16", "tgl17", "tgl18",
-        "tgl19", "tgl20", "tgl21", "tgl22", "tgl23", "tgl24"},
+        "tgl09",         "tgl10", "tgl11", "tgl12", "tgl13", "tgl14", "tgl15", "tgl16", "tgl17",
+        "tgl18",         "tgl19", "tgl20", "tgl21", "tgl22", "tgl23", "tgl24"},
        {},
        {},
        {}},
@@ -117,7 +117,9 @@ ColumnRights AskColumnRights(TDataMod& dataMod, const std::string& table,
 }
 
 // The effective database name: an empty NomeDb means the user's own.
-std::string DatabaseName() { return uBaseIni::NomeDb.empty() ? uBaseIni::Utente : uBaseIni::NomeDb; }
+std::string DatabaseName() {
+  return uBaseIni::NomeDb.empty() ? uBaseIni::Utente : uBaseIni::NomeDb;
+}
 
 void CheckTable(CheckReport& report, TDataMod& dataMod, const TableUse& use) {
   const std::string subject = std::string("table ") + use.table;
@@ -144,7 +146,8 @@ void CheckTable(CheckReport& report, TDataMod& dataMod, const TableUse& use) {
     if (need.columns.empty()) continue;
     verbs.emplace_back(need.verb);
     const std::vector<std::string> columns(need.columns.begin(), need.columns.end());
-    const ColumnRights rights = AskColumnRights(dataMod, use.table, Join(columns, ","), need.privilege);
+    const ColumnRights rights =
+        AskColumnRights(dataMod, use.table, Join(columns, ","), need.privilege);
     if (rights.denied.empty()) continue;
     faults.push_back(uBaseIni::Utente + " may not " + need.verb + " " + rights.denied);
     grants.emplace_back(need.privilege);
@@ -162,7 +165,8 @@ void CheckTable(CheckReport& report, TDataMod& dataMod, const TableUse& use) {
 }  // namespace
 
 void CheckDatabase(CheckReport& report) {
-  const std::string subject = "database " + DatabaseName() + " on " + uBaseIni::Ip + " as " + uBaseIni::Utente;
+  const std::string subject =
+      "database " + DatabaseName() + " on " + uBaseIni::Ip + " as " + uBaseIni::Utente;
   TDataMod dataMod;
   try {
     dataMod.DbConnect();

@@ -93,7 +93,8 @@ TEST_F(CheckTest, WrongPasswordNamesTheLogInAndHidesThePassword) {
   const std::string line = "\nFAIL  database " + db_.Name() + " on " + db_.Address() + " as dba: ";
   const std::size_t at = r.out.find(line);
   ASSERT_NE(at, std::string::npos) << r.out;
-  const std::string rest = r.out.substr(at + line.size(), r.out.find('\n', at + 1) - at - line.size());
+  const std::string rest =
+      r.out.substr(at + line.size(), r.out.find('\n', at + 1) - at - line.size());
   EXPECT_NE(rest.find("password authentication failed for user \"dba\". Check Ip, NomeDb, "
                       "Utente and Password in " +
                       IniShown() + " and that the server runs and admits this user."),
@@ -111,9 +112,9 @@ TEST_F(CheckTest, TablesThatAreMissingLackAColumnOrARightAreNamed) {
     const char* change;
     std::string line;
   } cases[] = {
-      {"drop table tabart",
-       "FAIL  table tabart: not found in database <db>. Check NomeDb in " +
-           IniShown() + ", or the user's search_path, or create the shop's tables."},
+      {"drop table tabart", "FAIL  table tabart: not found in database <db>. Check NomeDb in " +
+                                IniShown() +
+                                ", or the user's search_path, or create the shop's tables."},
       {"alter table tabdisponibile drop column postgl",
        "FAIL  table tabdisponibile: missing column(s) postgl. The shop's tables must have the "
        "columns a run uses."},
@@ -134,11 +135,11 @@ TEST_F(CheckTest, TablesThatAreMissingLackAColumnOrARightAreNamed) {
     std::string line = c.line;
     if (std::size_t at = line.find("<db>"); at != std::string::npos) line.replace(at, 4, db.Name());
     EXPECT_LINE(r.out, line);
-    EXPECT_LINE(r.out, "FAIL  result: a movement would not go through (" +
-                           std::string(std::string(c.change).find(';') != std::string::npos
-                                           ? "2 checks"
-                                           : "1 check") +
-                           " failed)");
+    EXPECT_LINE(r.out,
+                "FAIL  result: a movement would not go through (" +
+                    std::string(std::string(c.change).find(';') != std::string::npos ? "2 checks"
+                                                                                     : "1 check") +
+                    " failed)");
   }
 }
 
@@ -173,7 +174,8 @@ TEST_F(CheckTest, LogThatCannotBeAppendedToIsNamedAndLeftAlone) {
   std::filesystem::create_directory(install_.Dir() + "/corvale.log");
   RunResult r = Check();
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_LINE(r.out, "FAIL  run log " + LogShown() + ": File access denied. Let this account write the file and "
+  EXPECT_LINE(r.out, "FAIL  run log " + LogShown() +
+                         ": File access denied. Let this account write the file and "
                          "its folder, or start corvale in a folder it may write to.");
   EXPECT_TRUE(std::filesystem::is_empty(install_.Dir() + "/corvale.log"));
 }
@@ -182,7 +184,8 @@ TEST_F(CheckTest, SettingsFileThatCannotBeReadIsNoSilentDefault) {
   if (TestingWindowsBuild()) GTEST_SKIP() << "file rights of Linux accounts";
   RunResult r = RunUnprivileged(install_, {"--check"}, {}, 0600);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_LINE(r.out, "FAIL  settings file " + IniShown() + ": cannot read it (permission denied), a run would use the "
+  EXPECT_LINE(r.out, "FAIL  settings file " + IniShown() +
+                         ": cannot read it (permission denied), a run would use the "
                          "defaults. Let this account read it (where the Debian package installed "
                          "it, add the account to the group corvale).");
 }
