@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "ShopFixture.h"
 #include "support/HttpPeer.h"
@@ -180,14 +181,23 @@ TEST_F(CheckTest, LogThatCannotBeAppendedToIsNamedAndLeftAlone) {
   EXPECT_TRUE(std::filesystem::is_empty(install_.Dir() + "/corvale.log"));
 }
 
+// An account without the right to read it (Linux), or another program
+// holding it without sharing it (Windows).
 TEST_F(CheckTest, SettingsFileThatCannotBeReadIsNoSilentDefault) {
-  if (TestingWindowsBuild()) GTEST_SKIP() << "file rights of Linux accounts";
-  RunResult r = RunUnprivileged(install_, {"--check"}, {}, 0600);
+  RunResult r;
+  std::string why = "permission denied";
+  if (TestingWindowsBuild()) {
+    std::future<RunResult> holder = HoldFileWithoutSharing(install_.Dir() + "/Corvale.ini", 8);
+    r = Check();
+    why = "another program holds it";
+    EXPECT_EQ(holder.get().exitCode, 0);
+  } else {
+    r = RunUnprivileged(install_, {"--check"}, {}, 0600);
+  }
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_LINE(r.out, "FAIL  settings file " + IniShown() +
-                         ": cannot read it (permission denied), a run would use the "
-                         "defaults. Let this account read it (where the Debian package installed "
-                         "it, add the account to the group corvale).");
+  EXPECT_LINE(r.out, "FAIL  settings file " + IniShown() + ": cannot read it (" + why +
+                         "), a run would use the defaults. Let this account read it (where the "
+                         "Debian package installed it, add the account to the group corvale).");
 }
 
 }  // namespace

@@ -5,27 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <regex>
-#include <stdexcept>
 
 #include "ShopFixture.h"
-#include "SlowTrigger.h"
 #include "support/HttpPeer.h"
 #include "support/LocaleDef.h"
 
 namespace corvale::test {
 namespace {
-
-// A Windows program of the test build (in $CORVALE_WINDOWS_TOOLS).
-std::string TestProgram(const std::string& name) {
-  const char* tools = std::getenv("CORVALE_WINDOWS_TOOLS");
-  if (tools == nullptr || *tools == '\0')
-    throw std::runtime_error("CORVALE_WINDOWS_TOOLS is not set");
-  return std::string(tools) + "/" + name;
-}
 
 class WindowsTest : public ShopTest {
  protected:
@@ -33,7 +22,7 @@ class WindowsTest : public ShopTest {
   RunResult RunWithCommandLine(const std::string& line) const {
     RunOptions options;
     options.cwd = install_.Dir();
-    return RunBuilt(TestProgram("corvale-rawstart.exe"), {WindowsPath(install_.Bin()), line},
+    return RunBuilt(WindowsTestProgram("corvale-rawstart.exe"), {WindowsPath(install_.Bin()), line},
                     options);
   }
   RunResult RunIn(const std::string& movement, const std::string& locale) const {
@@ -129,13 +118,7 @@ TEST_F(WindowsTest, CodePageAndRegionalFormatsOfTheUsersLocale) {
 // Another program holding the log open without sharing it: the run ends at
 // its first line with the system's code, before anything is written.
 TEST_F(WindowsTest, LogHeldByAnotherProgramEndsTheRunBeforeAnyChange) {
-  const std::string log = install_.Dir() + "/corvale.log";
-  const std::string marker = install_.Dir() + "/held";
-  std::future<RunResult> holder = std::async(std::launch::async, [&] {
-    return RunBuilt(TestProgram("corvale-holdfile.exe"),
-                    {WindowsPath(log), WindowsPath(marker), "8"});
-  });
-  ASSERT_TRUE(WaitUntil([&] { return FileExists(marker); }, 30000));
+  std::future<RunResult> holder = HoldFileWithoutSharing(install_.Dir() + "/corvale.log", 8);
   RunResult r = Run("N1~ABCDEFGHIJ04~3");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "corvale: I/O error 32.\n");

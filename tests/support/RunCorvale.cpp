@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "support/FindProgram.h"
 
@@ -155,6 +156,29 @@ std::string WindowsPath(const std::string& path) {
 
 std::string ShownPath(const std::string& path) {
   return TestingWindowsBuild() ? WindowsPath(path) : path;
+}
+
+std::string WindowsTestProgram(const std::string& name) {
+  const char* tools = std::getenv("CORVALE_WINDOWS_TOOLS");
+  if (tools == nullptr || *tools == '\0')
+    throw std::runtime_error("CORVALE_WINDOWS_TOOLS is not set");
+  return std::string(tools) + "/" + name;
+}
+
+std::future<RunResult> HoldFileWithoutSharing(const std::string& path, int seconds) {
+  // The holder makes the marker once it has the file.
+  const std::string marker = path + ".held";
+  std::future<RunResult> holder = std::async(std::launch::async, [=] {
+    return RunBuilt(WindowsTestProgram("corvale-holdfile.exe"),
+                    {WindowsPath(path), WindowsPath(marker), std::to_string(seconds)});
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!FileExists(marker)) {
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("corvale-holdfile.exe did not take " + path + " within 30 s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return holder;
 }
 
 RunResult RunBuilt(const std::string& path, const std::vector<std::string>& args,

@@ -2,6 +2,7 @@
 // Running programs as processes: the built corvale, copied into a folder of
 // its own with a Corvale.ini beside it, exactly as a shop installs it.
 
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,15 @@ std::string WindowsPath(const std::string& path);
 // A path as the program under test names it in its messages: WindowsPath
 // for the Windows build, `path` itself otherwise.
 std::string ShownPath(const std::string& path);
+
+// A Windows program of the test build (in $CORVALE_WINDOWS_TOOLS).
+std::string WindowsTestProgram(const std::string& name);
+
+// Another Windows program (corvale-holdfile.exe) holding the file at `path`
+// (a Linux path; made when missing) open without sharing it, for `seconds`.
+// Returns once the file is held; throws std::runtime_error when that does not
+// happen within 30 seconds. The future gives the holder's run.
+std::future<RunResult> HoldFileWithoutSharing(const std::string& path, int seconds);
 
 // Runs the program under test at `path` as RunProgram does, through the
 // launcher when there is one.
