@@ -63,6 +63,14 @@ class WholeFileLock final {
   bool held_ = false;
 };
 
+// Opens the log as every run does: `disposition` says whether a missing one
+// is made (OPEN_ALWAYS) or not (OPEN_EXISTING).
+FileHandle OpenLog(const std::string& path, DWORD disposition) {
+  return FileHandle(::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 void SeekTo(HANDLE file, LONGLONG offset, DWORD from, const std::string& fullName) {
   LARGE_INTEGER distance;
   distance.QuadPart = offset;
@@ -116,9 +124,7 @@ void AppendLogLine(const std::string& path, const std::string& fullName, std::st
   // lock below, not the sharing, keeps their lines whole. A folder of that
   // name gives 5, a missing folder 3, another program that holds the file
   // without write sharing 32.
-  FileHandle file(::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file = OpenLog(path, OPEN_ALWAYS);
   if (!file.Valid()) FailLast(fullName);
 
   {
@@ -137,10 +143,7 @@ void AppendLogLine(const std::string& path, const std::string& fullName, std::st
 
 void CheckAppendable(const std::string& path, const std::string& fullName) {
   if (Utf16Length(fullName) > kMaxFullName) Fail(ERROR_PATH_NOT_FOUND, fullName);
-  FileHandle file(::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.Valid()) return;
+  if (OpenLog(path, OPEN_EXISTING).Valid()) return;
   if (::GetLastError() != ERROR_FILE_NOT_FOUND) FailLast(fullName);
   // Whether the folder takes a new file is told by its access list, which
   // only making one answers for certain: it goes again when the handle closes.
