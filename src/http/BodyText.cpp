@@ -2,25 +2,10 @@
 
 #include <cstddef>
 
-#include "rtl/CodePage.h"
+#include "http/Charset.h"
 #include "rtl/Text.h"
 
 namespace corvale::http {
-namespace {
-
-// Only plain names reach the converter: the reply must not be able to pass
-// it options such as "//IGNORE" or "//TRANSLIT".
-bool PlainCharsetName(std::string_view name) {
-  if (name.empty() || name.size() > 64) return false;
-  for (char c : name) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    c == '-' || c == '_' || c == '.' || c == ':';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string CharsetOf(std::string_view contentType) {
   std::size_t pos = contentType.find(';');
@@ -41,11 +26,8 @@ std::string CharsetOf(std::string_view contentType) {
 
 std::string BodyText(std::string_view body, const std::string& charset) {
   std::string text;
-  if (PlainCharsetName(charset) && ToUtf8(body, charset, text)) return text;
-  // Every byte is a character of ISO-8859-1 (the converter has it built in),
-  // so this cannot fail.
-  ToUtf8(body, "ISO-8859-1", text);
-  return text;
+  if (CharsetToUtf8(body, charset, text)) return text;
+  return Latin1ToUtf8(body);
 }
 
 }  // namespace corvale::http

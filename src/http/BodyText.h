@@ -10,10 +10,9 @@ namespace corvale::http {
 // there is none.
 std::string CharsetOf(std::string_view contentType);
 
-// `body` decoded to UTF-8 by `charset` (UTF-8, US-ASCII, ISO-8859-1 or any
-// other the system's converter knows, bytes that do not decode becoming
-// "?"); with no charset or one the system does not know, each byte is the
-// character of the same code (ISO-8859-1).
+// `body` decoded to UTF-8 by `charset` (a name of the table in Charset.h,
+// bytes that do not decode becoming "?"); with no charset or one outside the
+// table, each byte is the character of the same code (ISO-8859-1).
 std::string BodyText(std::string_view body, const std::string& charset);
 
 }  // namespace corvale::http

@@ -24,4 +24,16 @@ bool ToUtf8(std::string_view bytes, const std::string& codePage, std::string& ou
 // know `codePage`.
 bool IsTextIn(std::string_view bytes, const std::string& codePage);
 
+// A code page by the number Windows gives it and the name the Linux
+// converter knows it by, so that one table can name it for both systems.
+struct CodePageId {
+  unsigned number;        // 1252, 28591, 37, …
+  const char* posixName;  // "CP1252", "ISO-8859-1", "IBM037", …
+};
+
+// `bytes` in code page `id` to UTF-8, a byte sequence that does not decode
+// becoming "?". Returns false (and leaves `out` untouched) when this system
+// cannot convert the code page.
+bool CodePageToUtf8(std::string_view bytes, CodePageId id, std::string& out);
+
 }  // namespace corvale

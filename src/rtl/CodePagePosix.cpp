@@ -146,4 +146,8 @@ bool IsTextIn(std::string_view bytes, const std::string& codePage) {
   return true;
 }
 
+bool CodePageToUtf8(std::string_view bytes, CodePageId id, std::string& out) {
+  return ToUtf8(bytes, id.posixName, out);
+}
+
 }  // namespace corvale

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
@@ -166,6 +167,10 @@ bool IsTextIn(std::string_view bytes, const std::string& codePage) {
     return true;
   }
   return DecodeStrict(bytes, *cp).has_value();
+}
+
+bool CodePageToUtf8(std::string_view bytes, CodePageId id, std::string& out) {
+  return ToUtf8(bytes, "CP" + std::to_string(id.number), out);
 }
 
 }  // namespace corvale

@@ -22,6 +22,7 @@ TEST(FuzzRegression, ReplyTextIsAlwaysUtf8) {
   const Case cases[] = {
       {"utf-8\r\n\r\nthe\xFA\x83\x83\x83\x83}", "the?????}"},
       {"UTF-8\r\n\r\n\xF4\x90\x80\x80", "????"},
+      {"UCS-4\r\n\r\n" + std::string("\0\x11\0\0\0\0\0a", 8), "?a"},
   };
   for (const Case& c : cases) {
     const std::string reply = head + c.raw;  // the source only views its bytes
