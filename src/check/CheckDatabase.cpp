@@ -183,6 +183,7 @@ void CheckDatabase(CheckReport& report) {
   }
   try {
     for (const TableUse& use : ShopTables()) CheckTable(report, dataMod, use);
+    CheckErrorRecord(report, dataMod);
   } catch (const Exception& e) {
     report.Fail("shop tables", e.Message(), "check the connection and run the check again");
   }

@@ -50,8 +50,7 @@ std::vector<Named> BuildTable() {
   add({"UTF-32BE", "UCS-4BE"}, {Form::kUtf32, Order::kBig});
   add({"UTF-32LE", "UCS-4LE"}, {Form::kUtf32, Order::kLittle});
 
-  add({"US-ASCII", "ASCII", "ANSI_X3.4-1968", "ISO646-US", "cp367"},
-      page(20127, "ANSI_X3.4-1968"));
+  add({"US-ASCII", "ASCII", "ANSI_X3.4-1968", "ISO646-US", "cp367"}, page(20127, "ANSI_X3.4-1968"));
   // The ISO 8859 parts that Windows converts too (it has no 10, 11, 14 or 16).
   struct Iso {
     unsigned part;
@@ -83,35 +82,35 @@ std::vector<Named> BuildTable() {
   };
   // Windows' own code pages, as "windows-1252" or "cp1252".
   for (const Numbered& w : std::initializer_list<Numbered>{{874, "CP874"},
-                                                            {1250, "CP1250"},
-                                                            {1251, "CP1251"},
-                                                            {1252, "CP1252"},
-                                                            {1253, "CP1253"},
-                                                            {1254, "CP1254"},
-                                                            {1255, "CP1255"},
-                                                            {1256, "CP1256"},
-                                                            {1257, "CP1257"},
-                                                            {1258, "CP1258"}}) {
+                                                           {1250, "CP1250"},
+                                                           {1251, "CP1251"},
+                                                           {1252, "CP1252"},
+                                                           {1253, "CP1253"},
+                                                           {1254, "CP1254"},
+                                                           {1255, "CP1255"},
+                                                           {1256, "CP1256"},
+                                                           {1257, "CP1257"},
+                                                           {1258, "CP1258"}}) {
     const std::string n = std::to_string(w.number);
     for (const std::string& name : {"windows-" + n, "cp" + n})
       t.push_back({Normalised(name), page(w.number, w.posixName)});
   }
   // The DOS code pages, as "cp850" or "ibm850".
   for (const Numbered& d : std::initializer_list<Numbered>{{437, "IBM437"},
-                                                            {737, "CP737"},
-                                                            {775, "IBM775"},
-                                                            {850, "IBM850"},
-                                                            {852, "IBM852"},
-                                                            {855, "IBM855"},
-                                                            {857, "IBM857"},
-                                                            {860, "IBM860"},
-                                                            {861, "IBM861"},
-                                                            {862, "IBM862"},
-                                                            {863, "IBM863"},
-                                                            {864, "IBM864"},
-                                                            {865, "IBM865"},
-                                                            {866, "IBM866"},
-                                                            {869, "IBM869"}}) {
+                                                           {737, "CP737"},
+                                                           {775, "IBM775"},
+                                                           {850, "IBM850"},
+                                                           {852, "IBM852"},
+                                                           {855, "IBM855"},
+                                                           {857, "IBM857"},
+                                                           {860, "IBM860"},
+                                                           {861, "IBM861"},
+                                                           {862, "IBM862"},
+                                                           {863, "IBM863"},
+                                                           {864, "IBM864"},
+                                                           {865, "IBM865"},
+                                                           {866, "IBM866"},
+                                                           {869, "IBM869"}}) {
     const std::string n = std::to_string(d.number);
     for (const std::string& name : {"cp" + n, "ibm" + n})
       t.push_back({Normalised(name), page(d.number, d.posixName)});

@@ -144,6 +144,41 @@ TEST_F(CheckTest, TablesThatAreMissingLackAColumnOrARightAreNamed) {
   }
 }
 
+// tabweberr's date and time columns narrower than this account's regional
+// formats write: the check warns with the width needed, and agrees with the
+// run, whose error record is rejected until the columns have that width.
+TEST_F(CheckTest, ErrorRecordColumnsNarrowerThanTheRegionalFormatsAreNamed) {
+  HttpPeer peer(
+      {PeerAction::Reply(OkReply("not confirmed")), PeerAction::Reply(OkReply("not confirmed"))});
+  UseIni({"Url=" + peer.Url("/stock/update"), "MaxRetry=0"});
+  db_.Exec(
+      "alter table tabweberr alter column data type varchar(4), "
+      "alter column ora type varchar(4)");
+  RunResult check = Check();
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  std::string widen;
+  for (const std::string column : {"data", "ora"}) {
+    const std::string warning = "WARN  table tabweberr: column " + column + ": holds 4 characters";
+    const std::size_t at = check.out.find(warning);
+    ASSERT_NE(at, std::string::npos) << check.out;
+    const std::string line = check.out.substr(at, check.out.find('\n', at) - at);
+    const std::string type = " type varchar(";
+    const std::size_t width = line.rfind(type);
+    ASSERT_NE(width, std::string::npos) << line;
+    widen += "alter table tabweberr alter column " + column +
+             line.substr(width, line.find(')', width) + 1 - width) + ";";
+  }
+  EXPECT_EQ(Run("N1~ABCDEFGHIJ04~3").exitCode, 2);
+  EXPECT_TRUE(Rows("select * from tabweberr").empty());
+
+  db_.Exec(widen);
+  check = Check();
+  EXPECT_EQ(check.out.find("WARN"), std::string::npos) << check.out;
+  RunResult run = Run("N1~ABCDEFGHIJ04~3");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Rows("select qta from tabweberr"), Lines{"3"});
+}
+
 TEST_F(CheckTest, ServiceThatRefusesOrNeverAnswersFailsWithinThePostBound) {
   int closedPort;
   {

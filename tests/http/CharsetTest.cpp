@@ -1,11 +1,11 @@
 // The reply's character sets: one table, so a reply reads alike on every
 // system. Each case runs on Linux and, as a Windows program, under Wine.
 
-#include "http/Charset.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "http/Charset.h"
 
 namespace corvale::http {
 namespace {
@@ -67,8 +67,8 @@ TEST(Charset, DecodesByTheTable) {
 // A name outside the table is unknown everywhere, whatever this system's
 // converter would take: bare numbers, converter options, other spellings.
 TEST(Charset, NamesOutsideTheTable) {
-  for (const char* name : {"", "37", "1252", "no-such-set", "utf-8//IGNORE", "UTF-7",
-                           "ISO-8859-10", "IBM1047", "IBM273", "ISO-2022-JP", "x-mac-roman", "utf 8"}) {
+  for (const char* name : {"", "37", "1252", "no-such-set", "utf-8//IGNORE", "UTF-7", "ISO-8859-10",
+                           "IBM1047", "IBM273", "ISO-2022-JP", "x-mac-roman", "utf 8"}) {
     std::string out = "unchanged";
     EXPECT_FALSE(CharsetToUtf8("A", name, out)) << name;
     EXPECT_EQ(out, "unchanged") << name;
