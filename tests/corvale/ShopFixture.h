@@ -16,26 +16,27 @@ inline const std::string kNoUrl = "LeggiDb - Manca l' Url del WebService da chia
 // The row ShopTest starts with.
 inline const std::string kN2Row = "N2|ABCDEFGHIJ04|C7|A9|K2|K2|L05|04|10";
 
+// Shops N1 (area "Nord") and N2 (area "  Sud  ", leading and trailing
+// blanks); article A9 of cpf C7, colour K2, size type T1, base barcode
+// ABCDEFGHIJ01; size labels L01..L24 for tgl01..tgl24; N2 already holds
+// 10 of ABCDEFGHIJ04.
+inline const char* const kShopRows =
+    "insert into tabneg (codicenegozio, areageografica) values ('N1', 'Nord'), "
+    "('N2', '  Sud  ');"
+    "insert into tabbarcode values ('ABCDEFGHIJ01', 'A9', 'C7', 'K2', 'T1');"
+    "insert into tabart (codicearticolo, codicetipotgl) values ('A9', 'T1');"
+    "insert into tabtipotgl (codicetipotgl, tgl01, tgl02, tgl03, tgl04, tgl05, tgl06, "
+    "tgl07, tgl08, tgl09, tgl10, tgl11, tgl12, tgl13, tgl14, tgl15, tgl16, tgl17, tgl18, "
+    "tgl19, tgl20, tgl21, tgl22, tgl23, tgl24) values ('T1', 'L01', 'L02', 'L03', 'L04', "
+    "'L05', 'L06', 'L07', 'L08', 'L09', 'L10', 'L11', 'L12', 'L13', 'L14', 'L15', 'L16', "
+    "'L17', 'L18', 'L19', 'L20', 'L21', 'L22', 'L23', 'L24');"
+    "insert into tabdisponibile values ('N2', 'ABCDEFGHIJ04', 'C7', 'A9', 'K2', 'K2', "
+    "'L05', '04', 10);";
+
 class ShopTest : public ::testing::Test {
  protected:
-  // Shops N1 (area "Nord") and N2 (area "  Sud  ", leading and trailing
-  // blanks); article A9 of cpf C7, colour K2, size type T1, base barcode
-  // ABCDEFGHIJ01; size labels L01..L24 for tgl01..tgl24; N2 already holds
-  // 10 of ABCDEFGHIJ04.
-  ShopTest() : install_(db_.IniText()) {
-    db_.Exec(
-        "insert into tabneg (codicenegozio, areageografica) values ('N1', 'Nord'), "
-        "('N2', '  Sud  ');"
-        "insert into tabbarcode values ('ABCDEFGHIJ01', 'A9', 'C7', 'K2', 'T1');"
-        "insert into tabart (codicearticolo, codicetipotgl) values ('A9', 'T1');"
-        "insert into tabtipotgl (codicetipotgl, tgl01, tgl02, tgl03, tgl04, tgl05, tgl06, "
-        "tgl07, tgl08, tgl09, tgl10, tgl11, tgl12, tgl13, tgl14, tgl15, tgl16, tgl17, tgl18, "
-        "tgl19, tgl20, tgl21, tgl22, tgl23, tgl24) values ('T1', 'L01', 'L02', 'L03', 'L04', "
-        "'L05', 'L06', 'L07', 'L08', 'L09', 'L10', 'L11', 'L12', 'L13', 'L14', 'L15', 'L16', "
-        "'L17', 'L18', 'L19', 'L20', 'L21', 'L22', 'L23', 'L24');"
-        "insert into tabdisponibile values ('N2', 'ABCDEFGHIJ04', 'C7', 'A9', 'K2', 'K2', "
-        "'L05', '04', 10);");
-  }
+  // The shop of kShopRows.
+  ShopTest() : install_(db_.IniText()) { db_.Exec(kShopRows); }
 
   void UseIni(const std::vector<std::string>& extra) { install_.WriteIni(db_.IniText(extra)); }
   RunResult Run(const std::string& movement) const { return install_.Run({movement}); }

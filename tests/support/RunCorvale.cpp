@@ -181,9 +181,10 @@ std::future<RunResult> HoldFileWithoutSharing(const std::string& path, int secon
   return holder;
 }
 
-RunResult RunBuilt(const std::string& path, const std::vector<std::string>& args,
-                   const RunOptions& options) {
-  std::vector<std::string> words = LauncherWords();
+namespace {
+
+RunResult RunThrough(std::vector<std::string> words, const std::string& path,
+                     const std::vector<std::string>& args, const RunOptions& options) {
   if (words.empty()) return RunProgram(path, args, options);
   const std::string launcher = words.front();
   words.erase(words.begin());
@@ -192,18 +193,29 @@ RunResult RunBuilt(const std::string& path, const std::vector<std::string>& args
   return RunProgram(launcher, words, options);
 }
 
+}  // namespace
+
+RunResult RunBuilt(const std::string& path, const std::vector<std::string>& args,
+                   const RunOptions& options) {
+  return RunThrough(LauncherWords(), path, args, options);
+}
+
 std::string BuiltCorvale() {
   const char* bin = getenv("CORVALE_BIN");
   if (bin == nullptr || *bin == '\0') throw std::runtime_error("CORVALE_BIN is not set");
   return bin;
 }
 
-CorvaleInstall::CorvaleInstall(const std::string& ini, const std::string& name)
-    : name_(TestingWindowsBuild() && !EndsWithExe(name) ? name + ".exe" : name) {
+BuiltProgram BuiltProgram::UnderTest() { return {BuiltCorvale(), LauncherWords()}; }
+
+CorvaleInstall::CorvaleInstall(const std::string& ini, const std::string& name,
+                               BuiltProgram program)
+    : program_(std::move(program)),
+      name_(program_.Windows() && !EndsWithExe(name) ? name + ".exe" : name) {
   bin_ = dir_ / name_;
-  const std::filesystem::path built = BuiltCorvale();
+  const std::filesystem::path built = program_.path;
   std::filesystem::copy_file(built, bin_);
-  if (TestingWindowsBuild()) {
+  if (program_.Windows()) {
     // The DLLs beside the program, as the Windows package installs them.
     for (const auto& entry : std::filesystem::directory_iterator(built.parent_path()))
       if (entry.path().extension() == ".dll")
@@ -218,7 +230,7 @@ void CorvaleInstall::WriteIni(const std::string& ini) const {
 
 RunResult CorvaleInstall::Run(const std::vector<std::string>& args, RunOptions options) const {
   if (options.cwd.empty()) options.cwd = Dir();
-  return RunBuilt(bin_, args, options);
+  return RunThrough(program_.launcher, bin_, args, options);
 }
 
 std::string CorvaleInstall::Log() const {

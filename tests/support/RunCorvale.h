@@ -68,6 +68,17 @@ std::future<RunResult> HoldFileWithoutSharing(const std::string& path, int secon
 RunResult RunBuilt(const std::string& path, const std::vector<std::string>& args,
                    const RunOptions& options = {});
 
+// A built corvale and how it is started: directly, or through the launcher
+// words that run corvale.exe under Wine.
+struct BuiltProgram {
+  std::string path;
+  std::vector<std::string> launcher;  // empty: started directly
+  bool Windows() const { return !launcher.empty(); }
+
+  // The program under test: $CORVALE_BIN, through $CORVALE_LAUNCHER.
+  static BuiltProgram UnderTest();
+};
+
 // A copy of the built program in a temporary folder, with `ini` written as
 // Corvale.ini beside it (and, for the Windows build, the DLLs it loads).
 // Runs have that folder as current directory unless told otherwise, so the
@@ -76,7 +87,8 @@ RunResult RunBuilt(const std::string& path, const std::vector<std::string>& args
 // (any letter case).
 class CorvaleInstall {
  public:
-  explicit CorvaleInstall(const std::string& ini, const std::string& name = "corvale");
+  explicit CorvaleInstall(const std::string& ini, const std::string& name = "corvale",
+                          BuiltProgram program = BuiltProgram::UnderTest());
   const std::string& Dir() const { return dir_.Path(); }
   const std::string& Bin() const { return bin_; }
   void WriteIni(const std::string& ini) const;
@@ -88,6 +100,7 @@ class CorvaleInstall {
 
  private:
   TempDir dir_;
+  BuiltProgram program_;
   std::string name_;
   std::string bin_;
 };
