@@ -55,9 +55,19 @@ std::string FormatByLocale(std::string_view conversion, const std::tm& t) {
 }
 
 std::tm LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
+  // Windows' own zone: the C run-time's localtime follows a TZ variable,
+  // which Unix-like starters (MSYS, Cygwin) set in their own form.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
   std::tm t{};
-  localtime_s(&t, &now);
+  t.tm_year = now.wYear - 1900;
+  t.tm_mon = now.wMonth - 1;
+  t.tm_mday = now.wDay;
+  t.tm_wday = now.wDayOfWeek;
+  t.tm_hour = now.wHour;
+  t.tm_min = now.wMinute;
+  t.tm_sec = now.wSecond;
+  t.tm_isdst = -1;
   return t;
 }
 

@@ -32,8 +32,8 @@ namespace {
 struct Case {
   std::string name;
   std::vector<std::string> args;
-  std::vector<std::string> ini;  // after the database's lines; "{url}" is the peer's address
-  std::string shopSql;           // rows added to the shop for this case
+  std::vector<std::string> ini;     // after the database's lines; "{url}" is the peer's address
+  std::string shopSql;              // rows added to the shop for this case
   std::vector<PeerAction> replies;  // empty: every post confirmed
   // The settings file's bytes made from its text (UTF-16, a byte-order mark, …).
   std::function<std::string(const std::string&)> reshape = [](const std::string& t) { return t; };
@@ -81,7 +81,8 @@ class Differential : public ::testing::Test {
                       ? std::vector<PeerAction>{PeerAction::Reply(OkReply(R"({"reqCode":"200"})"))}
                       : c.replies);
     std::vector<std::string> extra;
-    for (const std::string& line : c.ini) extra.push_back(ReplaceAll(line, "{url}", peer.Url("/s")));
+    for (const std::string& line : c.ini)
+      extra.push_back(ReplaceAll(line, "{url}", peer.Url("/s")));
     CorvaleInstall install(c.reshape(db.IniText(extra)), "corvale", program);
     RunOptions options;
     options.env["LC_ALL"] = "C.UTF-8";
@@ -161,19 +162,44 @@ std::string Ebcdic037Confirmation() {
   std::string out;
   for (char c : std::string(R"({"reqCode":"200"})")) {
     switch (c) {
-      case '{': out += '\xC0'; break;
-      case '}': out += '\xD0'; break;
-      case '"': out += '\x7F'; break;
-      case ':': out += '\x7A'; break;
-      case 'r': out += '\x99'; break;
-      case 'e': out += '\x85'; break;
-      case 'q': out += '\x98'; break;
-      case 'C': out += '\xC3'; break;
-      case 'o': out += '\x96'; break;
-      case 'd': out += '\x84'; break;
-      case '2': out += '\xF2'; break;
-      case '0': out += '\xF0'; break;
-      default: throw std::logic_error("no EBCDIC for this character");
+      case '{':
+        out += '\xC0';
+        break;
+      case '}':
+        out += '\xD0';
+        break;
+      case '"':
+        out += '\x7F';
+        break;
+      case ':':
+        out += '\x7A';
+        break;
+      case 'r':
+        out += '\x99';
+        break;
+      case 'e':
+        out += '\x85';
+        break;
+      case 'q':
+        out += '\x98';
+        break;
+      case 'C':
+        out += '\xC3';
+        break;
+      case 'o':
+        out += '\x96';
+        break;
+      case 'd':
+        out += '\x84';
+        break;
+      case '2':
+        out += '\xF2';
+        break;
+      case '0':
+        out += '\xF0';
+        break;
+      default:
+        throw std::logic_error("no EBCDIC for this character");
     }
   }
   return out;
@@ -218,10 +244,14 @@ TEST_F(Differential, SettingsFiles) {
        "",
        {},
        [](const std::string& t) {
-         return ReplaceAll(ReplaceAll(t, "[Configurazione]", "[CONFIGURAZIONE]"), "NomeDb=",
-                           "  nomedb  =  ");
+         return ReplaceAll(ReplaceAll(t, "[Configurazione]", "[CONFIGURAZIONE]"),
+                           "NomeDb=", "  nomedb  =  ");
        }},
-      {"wrong password", {"N1~ABCDEFGHIJ04~1"}, {}, "", {},
+      {"wrong password",
+       {"N1~ABCDEFGHIJ04~1"},
+       {},
+       "",
+       {},
        [](const std::string& t) { return ReplaceAll(t, "Password=", "Password=x"); }},
       {"quoted Url and MaxRetry in hexadecimal",
        {"N1~ABCDEFGHIJ04~1"},
@@ -276,11 +306,20 @@ TEST_F(Differential, Replies) {
        ini,
        kMarked,
        reply("text/plain; charset=UTF-32", Wide(confirmed, 4, false))},
-      {"EBCDIC", {"N1~ABCDEFGHIJ04~3"}, ini, kMarked,
+      {"EBCDIC",
+       {"N1~ABCDEFGHIJ04~3"},
+       ini,
+       kMarked,
        reply("text/plain; charset=IBM037", Ebcdic037Confirmation())},
-      {"bare code page number", {"N1~ABCDEFGHIJ04~3"}, ini, kMarked,
+      {"bare code page number",
+       {"N1~ABCDEFGHIJ04~3"},
+       ini,
+       kMarked,
        reply("text/plain; charset=37", Ebcdic037Confirmation())},
-      {"windows-1252", {"N1~ABCDEFGHIJ04~3"}, ini, kMarked,
+      {"windows-1252",
+       {"N1~ABCDEFGHIJ04~3"},
+       ini,
+       kMarked,
        reply("text/plain; charset=windows-1252", "\x80 " + confirmed)},
   };
   for (const Case& c : cases) Compare(c);
