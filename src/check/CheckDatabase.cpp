@@ -20,6 +20,8 @@ struct TableUse {
   std::vector<const char*> inserts;
   std::vector<const char*> updates;
   std::vector<const char*> alsoNamed;
+  // Only the record of an unconfirmed report is at stake, not the movement.
+  bool reportOnly = false;
 };
 
 const std::vector<TableUse>& ShopTables() {
@@ -50,7 +52,8 @@ const std::vector<TableUse>& ShopTables() {
        {"codicenegozio", "barcode", "cpf", "articolo", "colore", "taglia", "postgl", "qta", "data",
         "ora"},
        {},
-       {}},
+       {},
+       true},
   };
   return tables;
 }
@@ -116,6 +119,41 @@ ColumnRights AskColumnRights(TDataMod& dataMod, const std::string& table,
   return rights;
 }
 
+// What the catalogue says against writing a table, beyond rights: columns
+// that must have a value the run's insert does not give (NOT NULL without a
+// default), and row security that applies to the user (not the owner of a
+// table that does not force it on its owner, neither a superuser nor allowed
+// to bypass it).
+struct WriteHazards {
+  std::string unfilled;  // "a, b"
+  bool rowSecurity = false;
+};
+
+WriteHazards AskWriteHazards(TDataMod& dataMod, const std::string& table,
+                             const std::string& insertedColumns) {
+  TQuery* qry = nullptr;
+  dataMod.DbQry(
+      qry, Statement("with t as (select to_regclass(")
+               .Text(table)
+               .Sql(")::oid as oid) "
+                    "select coalesce((select string_agg(a.attname::text, ', ' order by a.attnum) "
+                    "from pg_attribute a, t where a.attrelid = t.oid and a.attnum > 0 "
+                    "and not a.attisdropped and a.attnotnull and not a.atthasdef "
+                    "and a.attidentity = '' and a.attgenerated = '' "
+                    "and not a.attname::text = any(string_to_array(")
+               .Text(insertedColumns)
+               .Sql(", ','))), '') as obbligatorie, "
+                    "coalesce((select c.relrowsecurity "
+                    "and (c.relforcerowsecurity or c.relowner <> r.oid) "
+                    "and not r.rolsuper and not r.rolbypassrls "
+                    "from pg_class c, t, pg_roles r where c.oid = t.oid "
+                    "and r.rolname = current_user), false) as sicurezza"));
+  WriteHazards hazards{qry->FieldByName("obbligatorie").AsString(),
+                       qry->FieldByName("sicurezza").AsString() == "t"};
+  qry->Close();
+  return hazards;
+}
+
 // The effective database name: an empty NomeDb means the user's own.
 std::string DatabaseName() {
   return uBaseIni::NomeDb.empty() ? uBaseIni::Utente : uBaseIni::NomeDb;
@@ -123,12 +161,18 @@ std::string DatabaseName() {
 
 void CheckTable(CheckReport& report, TDataMod& dataMod, const TableUse& use) {
   const std::string subject = std::string("table ") + use.table;
+  const auto fail = [&](const std::string& cause, const std::string& remedy) {
+    if (use.reportOnly)
+      report.FailReport(subject, cause, remedy);
+    else
+      report.Fail(subject, cause, remedy);
+  };
   const ColumnRights named =
       AskColumnRights(dataMod, use.table, Join(NamedColumns(use), ","), "SELECT");
   if (!named.present) {
-    report.Fail(subject, "not found in database " + DatabaseName(),
-                "check NomeDb in " + uBaseIni::PercorsoIni("") +
-                    ", or the user's search_path, or create the shop's tables");
+    fail("not found in database " + DatabaseName(),
+         "check NomeDb in " + uBaseIni::PercorsoIni("") +
+             ", or the user's search_path, or create the shop's tables");
     return;
   }
   std::vector<std::string> faults;
@@ -152,14 +196,36 @@ void CheckTable(CheckReport& report, TDataMod& dataMod, const TableUse& use) {
     faults.push_back(uBaseIni::Utente + " may not " + need.verb + " " + rights.denied);
     grants.emplace_back(need.privilege);
   }
+  const bool writes = !use.inserts.empty() || !use.updates.empty();
+  std::string remedy;
+  if (writes) {
+    const std::vector<std::string> inserted(use.inserts.begin(), use.inserts.end());
+    const WriteHazards hazards = AskWriteHazards(dataMod, use.table, Join(inserted, ","));
+    if (!use.inserts.empty() && !hazards.unfilled.empty()) {
+      faults.push_back("column(s) " + hazards.unfilled +
+                       " must have a value, but a run's insert gives none");
+      remedy = "give them a default, or drop their NOT NULL";
+    }
+    if (hazards.rowSecurity)
+      report.Warn(subject,
+                  "row security applies to " + uBaseIni::Utente +
+                      ", who neither owns the table nor bypasses it: a policy may hide the "
+                      "shop's row from the update or refuse the insert, and the run would end "
+                      "with status 2",
+                  "make sure the table's policies let " + uBaseIni::Utente +
+                      " read, insert and update every shop's rows");
+  }
   if (faults.empty()) {
     report.Ok(subject, "columns present, may " + Enumeration(verbs));
     return;
   }
-  report.Fail(subject, Join(faults, "; "),
-              grants.empty() ? "the shop's tables must have the columns a run uses"
-                             : "grant " + Enumeration(grants) + " on " + use.table + " to " +
-                                   uBaseIni::Utente);
+  if (grants.empty() && !remedy.empty() && named.missing.empty()) {
+    fail(Join(faults, "; "), remedy);
+    return;
+  }
+  fail(Join(faults, "; "), grants.empty() ? "the shop's tables must have the columns a run uses"
+                                          : "grant " + Enumeration(grants) + " on " + use.table +
+                                                " to " + uBaseIni::Utente);
 }
 
 }  // namespace

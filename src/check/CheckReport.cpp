@@ -45,6 +45,12 @@ void CheckReport::Fail(const std::string& subject, const std::string& cause,
   Line("FAIL  ", subject + ": " + CauseAndRemedy(cause, remedy));
 }
 
+void CheckReport::FailReport(const std::string& subject, const std::string& cause,
+                             const std::string& remedy) {
+  ++reportFailures_;
+  Fail(subject, cause, remedy);
+}
+
 void CheckReport::Warn(const std::string& subject, const std::string& cause,
                        const std::string& remedy) {
   Line("WARN  ", subject + ": " + CauseAndRemedy(cause, remedy));
@@ -55,8 +61,15 @@ int CheckReport::Summary() {
     Line("ok    ", "result: a movement would go through");
     return 0;
   }
-  Line("FAIL  ", "result: a movement would not go through (" + std::to_string(failures_) +
-                     (failures_ == 1 ? " check" : " checks") + " failed)");
+  const std::string count =
+      " (" + std::to_string(failures_) + (failures_ == 1 ? " check" : " checks") + " failed)";
+  if (failures_ == reportFailures_)
+    Line("FAIL  ",
+         "result: a movement would be recorded, but its report to the web service "
+         "could be lost" +
+             count);
+  else
+    Line("FAIL  ", "result: a movement would not go through" + count);
   return 1;
 }
 

@@ -6,7 +6,9 @@
 //   FAIL  <subject>: <what stands in the way>. <What to do>.
 //   WARN  <subject>: <what a run may trip over>. <What to do>.
 //         <setting> = <value>
-//   ok    result: a movement would go through        (or FAIL, with the count)
+//   ok    result: a movement would go through        (or FAIL, with the count,
+//                                                    saying whether it would
+//                                                    be recorded all the same)
 
 #include <string>
 
@@ -16,6 +18,9 @@ class CheckReport {
  public:
   void Ok(const std::string& subject, const std::string& found);
   void Fail(const std::string& subject, const std::string& cause, const std::string& remedy);
+  // A failure that leaves a movement recorded and puts only its report to
+  // the web service (or the record of an unconfirmed one) at risk.
+  void FailReport(const std::string& subject, const std::string& cause, const std::string& remedy);
   // Something a run may trip over but that does not stop every movement;
   // not counted as a failure.
   void Warn(const std::string& subject, const std::string& cause, const std::string& remedy);
@@ -29,6 +34,7 @@ class CheckReport {
  private:
   void Line(const char* mark, const std::string& text);
   int failures_ = 0;
+  int reportFailures_ = 0;
 };
 
 }  // namespace corvale::check

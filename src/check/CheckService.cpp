@@ -17,8 +17,8 @@ void CheckService(CheckReport& report) {
   if (failure.empty())
     report.Ok(subject, "connection opened and closed (no request sent)");
   else
-    report.Fail(subject, failure,
-                "check Url in " + uBaseIni::PercorsoIni("") + " and that the service runs");
+    report.FailReport(subject, failure,
+                      "check Url in " + uBaseIni::PercorsoIni("") + " and that the service runs");
 }
 
 }  // namespace corvale::check

@@ -45,12 +45,13 @@ std::string Decode(std::string_view bytes, const std::string& codePage) {
   return text;
 }
 
-// The raw value (blanks around it removed) of `key` in the first section
-// named `section`, or nothing.
-std::optional<std::string_view> FindValue(std::string_view text, std::string_view section,
-                                          std::string_view key) {
+// Calls `entry(key, value)` (blanks around both removed) for each key line
+// of the first section named `section`, until it returns true. Returns
+// whether the file has such a section.
+template <typename Entry>
+bool WalkSection(std::string_view text, std::string_view section, Entry entry) {
   section = TrimBlanks(section);
-  key = TrimBlanks(key);
+  bool found = false;
   bool inSection = false;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -68,16 +69,31 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
           close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1);
       // Only the first section of the name counts: a later one of the same
       // name is never looked into.
-      if (inSection) return std::nullopt;
+      if (inSection) return true;
       inSection = SameTextAscii(TrimBlanks(name), section);
+      found = found || inSection;
       continue;
     }
     if (!inSection) continue;
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    if (SameTextAscii(TrimBlanks(line.substr(0, eq)), key)) return TrimBlanks(line.substr(eq + 1));
+    if (entry(TrimBlanks(line.substr(0, eq)), TrimBlanks(line.substr(eq + 1)))) return true;
   }
-  return std::nullopt;
+  return found;
+}
+
+// The raw value (blanks around it removed) of `key` in the first section
+// named `section`, or nothing.
+std::optional<std::string_view> FindValue(std::string_view text, std::string_view section,
+                                          std::string_view key) {
+  key = TrimBlanks(key);
+  std::optional<std::string_view> value;
+  WalkSection(text, section, [&](std::string_view k, std::string_view v) {
+    if (!SameTextAscii(k, key)) return false;
+    value = v;
+    return true;
+  });
+  return value;
 }
 
 // The value as the profile functions hand it over.
@@ -122,6 +138,19 @@ std::string ProfileFile::ReadStringFrom(std::string_view fileBytes, std::string_
   std::string text = Decode(fileBytes, codePage);
   std::optional<std::string_view> value = FindValue(text, section, key);
   return value ? Finish(*value) : def;
+}
+
+std::optional<std::vector<std::string>> ProfileFile::ReadKeys(std::string_view section) const {
+  std::optional<std::string> bytes = ReadRegularFile(path_);
+  if (!bytes) return std::nullopt;
+  const std::string text = Decode(*bytes, LocaleCodePage());
+  std::vector<std::string> keys;
+  const bool found = WalkSection(text, section, [&](std::string_view k, std::string_view) {
+    keys.emplace_back(k);
+    return false;
+  });
+  if (!found) return std::nullopt;
+  return keys;
 }
 
 }  // namespace corvale

@@ -8,8 +8,10 @@
 // from the locale's code page, or as UTF-16 (LE or BE) or UTF-8 when it starts
 // with a byte-order mark.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvale {
 
@@ -23,6 +25,10 @@ class ProfileFile {
   // it is not a regular file). The file is read again on every call.
   std::string ReadString(std::string_view section, std::string_view key,
                          const std::string& def) const;
+
+  // The names of the keys of `section`, in file order, as written; nothing
+  // when the file cannot be read or has no such section.
+  std::optional<std::vector<std::string>> ReadKeys(std::string_view section) const;
 
   // The same rules applied to file contents already in memory, decoded from
   // the process locale's code page when there is no byte-order mark. Any

@@ -16,7 +16,6 @@ std::string Password;
 
 namespace {
 
-constexpr char kSezione[] = "Configurazione";
 constexpr char kNomeIni[] = "Corvale.ini";
 constexpr std::int32_t kMaxRetryPredefinito = 3;
 

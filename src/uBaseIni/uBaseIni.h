@@ -14,6 +14,10 @@ extern std::string NomeDb;     // database name; default empty
 extern std::string Utente;     // database user; default "dba"
 extern std::string Password;   // database password; default "qxv"; never logged or shown
 
+// The section and the keys LeggiIni reads, as a file names them.
+inline constexpr char kSezione[] = "Configurazione";
+inline constexpr const char* kChiavi[] = {"MaxRetry", "Url", "Ip", "NomeDb", "Utente", "Password"};
+
 // Loads the six values from `nome` in the program's folder ("Corvale.ini"
 // when `nome` is empty). Never fails: a missing or unreadable file, section
 // or key gives the defaults, and a MaxRetry that is not an integer gives 3.

@@ -109,22 +109,39 @@ TEST_F(CheckTest, WrongPasswordNamesTheLogInAndHidesThePassword) {
 
 // Each change to the shop's tables, and the line that names it.
 TEST_F(CheckTest, TablesThatAreMissingLackAColumnOrARightAreNamed) {
+  const std::string notThrough = "FAIL  result: a movement would not go through";
+  const std::string notReported =
+      "FAIL  result: a movement would be recorded, but its report to the web service could be "
+      "lost";
   const struct {
     const char* change;
     std::string line;
+    std::string result;
   } cases[] = {
-      {"drop table tabart", "FAIL  table tabart: not found in database <db>. Check NomeDb in " +
-                                IniShown() +
-                                ", or the user's search_path, or create the shop's tables."},
+      {"drop table tabart",
+       "FAIL  table tabart: not found in database <db>. Check NomeDb in " + IniShown() +
+           ", or the user's search_path, or create the shop's tables.",
+       notThrough + " (1 check failed)"},
       {"alter table tabdisponibile drop column postgl",
        "FAIL  table tabdisponibile: missing column(s) postgl. The shop's tables must have the "
-       "columns a run uses."},
+       "columns a run uses.",
+       notThrough + " (1 check failed)"},
       {"revoke insert on tabweberr from dba",
        "FAIL  table tabweberr: dba may not insert codicenegozio, barcode, cpf, articolo, colore, "
-       "taglia, postgl, qta, data, ora. Grant INSERT on tabweberr to dba."},
+       "taglia, postgl, qta, data, ora. Grant INSERT on tabweberr to dba.",
+       notReported + " (1 check failed)"},
       {"revoke update on tabdisponibile from dba; revoke select on tabneg from dba",
        "FAIL  table tabdisponibile: dba may not update qta. Grant UPDATE on tabdisponibile to "
-       "dba."},
+       "dba.",
+       notThrough + " (2 checks failed)"},
+      {"alter table tabdisponibile add column reparto text not null",
+       "FAIL  table tabdisponibile: column(s) reparto must have a value, but a run's insert "
+       "gives none. Give them a default, or drop their NOT NULL.",
+       notThrough + " (1 check failed)"},
+      {"alter table tabweberr add column utente text not null",
+       "FAIL  table tabweberr: column(s) utente must have a value, but a run's insert gives "
+       "none. Give them a default, or drop their NOT NULL.",
+       notReported + " (1 check failed)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
@@ -136,11 +153,50 @@ TEST_F(CheckTest, TablesThatAreMissingLackAColumnOrARightAreNamed) {
     std::string line = c.line;
     if (std::size_t at = line.find("<db>"); at != std::string::npos) line.replace(at, 4, db.Name());
     EXPECT_LINE(r.out, line);
-    EXPECT_LINE(r.out,
-                "FAIL  result: a movement would not go through (" +
-                    std::string(std::string(c.change).find(';') != std::string::npos ? "2 checks"
-                                                                                     : "1 check") +
-                    " failed)");
+    EXPECT_LINE(r.out, c.result);
+  }
+}
+
+// Row security that applies to the user cannot be proven harmless from the
+// catalogue: a warning names the table, and the run shows why (the policy
+// hides the row from the update).
+TEST_F(CheckTest, RowSecurityForTheUserIsAWarning) {
+  db_.Exec(
+      "alter table tabdisponibile enable row level security, force row level security;"
+      "create policy legge on tabdisponibile for select using (true);"
+      "create policy inserisce on tabdisponibile for insert with check (true)");
+  RunResult check = Check();
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_NE(check.out.find("WARN  table tabdisponibile: row security applies to dba"),
+            std::string::npos)
+      << check.out;
+  RunResult run = Run("N2~ABCDEFGHIJ04~1");
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_EQ(Disponibile(), Lines{kN2Row});
+}
+
+// A settings file that is read but that a run cannot use as meant: no
+// section, a misspelt key, a MaxRetry that would keep a till for hours.
+TEST_F(CheckTest, SettingsThatARunWouldIgnoreAreWarnedOf) {
+  const struct {
+    std::string ini;
+    std::string line;
+  } cases[] = {
+      {db_.IniText() + "Utnete=dba\nMaxRetry=2\n",
+       "WARN  settings file " + IniShown() +
+           ": key(s) Utnete mean nothing to a run. Check their spelling; the keys are MaxRetry, "
+           "Url, Ip, NomeDb, Utente, Password."},
+      {"[Altro]\nIp=127.0.0.9\n",
+       "WARN  settings file " + IniShown() + ": no section [Configurazione] found"},
+      {db_.IniText({"Url=http://127.0.0.1:1/s", "MaxRetry=20"}),
+       "WARN  MaxRetry 20: a web service that does not answer would keep a run going for up to "
+       "17 minutes, with the till waiting."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    install_.WriteIni(c.ini);
+    RunResult r = Check();
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
   }
 }
 
@@ -200,6 +256,9 @@ TEST_F(CheckTest, ServiceThatRefusesOrNeverAnswersFailsWithinThePostBound) {
     UseIni({"Url=" + c.url});
     RunResult r = Check();
     EXPECT_EQ(r.exitCode, 1);
+    EXPECT_LINE(r.out,
+                "FAIL  result: a movement would be recorded, but its report to the web service "
+                "could be lost (1 check failed)");
     EXPECT_LINE(r.out, "FAIL  web service " + c.url + ": " + c.cause + " Check Url in " +
                            IniShown() + " and that the service runs.");
     EXPECT_LT(r.seconds, 40);  // 21 s for the connection, as a post
