@@ -37,8 +37,8 @@ class SharedLockHolder {
     if (pid_ == 0) {
       close(ready[0]);
       close(release[1]);
-      bool dropped = geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 &&
-                                        setuid(kNobody) == 0);
+      bool dropped = geteuid() != 0 ||
+                     (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0);
       const int fd = dropped ? open(path.c_str(), O_RDONLY) : -1;
       char answer = fd >= 0 && flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
       (void)!write(ready[1], &answer, 1);

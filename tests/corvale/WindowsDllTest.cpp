@@ -20,8 +20,7 @@ namespace {
 class RunTimeMovedAside {
  public:
   RunTimeMovedAside()
-      : dll_(WinePrefix() + "/drive_c/windows/system32/vcruntime140.dll"),
-        aside_(dll_ + ".aside") {
+      : dll_(WinePrefix() + "/drive_c/windows/system32/vcruntime140.dll"), aside_(dll_ + ".aside") {
     Restore();
     std::filesystem::rename(dll_, aside_);
   }

@@ -1,12 +1,12 @@
 // The wait for the run log's lock, with a short bound in place of the 5
 // seconds a run waits.
 
-#include "uBaseIni/LogLock.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <stdexcept>
+
+#include "uBaseIni/LogLock.h"
 
 namespace corvale {
 namespace {
