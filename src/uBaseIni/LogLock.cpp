@@ -17,8 +17,7 @@ bool WaitForLogLock(const std::function<bool()>& tryLock, std::chrono::milliseco
     if (tryLock()) return true;
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return false;
-    std::this_thread::sleep_for(
-        std::min<Clock::duration>(pause, deadline - now));
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
     pause = std::min(pause * 2, kLongestPause);
   }
 }
