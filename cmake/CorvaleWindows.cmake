@@ -3,7 +3,11 @@
 #
 # - PostgreSQL::PostgreSQL: libpq.dll with its import library and headers,
 #   fetched at configure time by scripts/fetch-libpq-windows into
-#   CORVALE_LIBPQ_WINDOWS_DIR (once; later runs only check the files).
+#   CORVALE_LIBPQ_WINDOWS_DIR (once; later runs only check the files). The
+#   import library is the delay-load one: libpq.dll is loaded at the first
+#   call into it, once corvale.exe has limited where DLLs are looked for
+#   (ProtectProcess, LoadDatabaseLibrary), never by the loader at start,
+#   which would look in the current folder and PATH too.
 # - CORVALE_WINDOWS_DLLS: the DLLs a program linked with libpq loads from its
 #   own folder (libpq.dll and the DLLs it needs, none of Windows' own).
 # - Every program is put into <build>/bin, and those DLLs beside them, so that
@@ -35,7 +39,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 add_library(PostgreSQL::PostgreSQL SHARED IMPORTED)
 set_target_properties(PostgreSQL::PostgreSQL PROPERTIES
   IMPORTED_LOCATION "${CORVALE_LIBPQ_WINDOWS_DIR}/bin/libpq.dll"
-  IMPORTED_IMPLIB "${CORVALE_LIBPQ_WINDOWS_DIR}/lib/libpq.dll.a"
+  IMPORTED_IMPLIB "${CORVALE_LIBPQ_WINDOWS_DIR}/lib/libpq.delay.a"
   INTERFACE_INCLUDE_DIRECTORIES "${CORVALE_LIBPQ_WINDOWS_DIR}/include")
 
 file(GLOB CORVALE_WINDOWS_DLLS "${CORVALE_LIBPQ_WINDOWS_DIR}/bin/*.dll")

@@ -114,6 +114,7 @@ PgConnection::~PgConnection() = default;
 
 void PgConnection::Open(const PgSettings& s) {
   Close();
+  LoadDatabaseLibrary();
   // Only the settings decide the connection: the client library would take
   // every option not given here from a PG* variable (PGPASSWORD for an empty
   // password, PGOPTIONS, PGSERVICE, PGTZ and the like).
@@ -139,13 +140,29 @@ void PgConnection::Open(const PgSettings& s) {
                         "client_encoding",
                         "fallback_application_name",
                         "passfile",
+                        "keepalives",
+                        "keepalives_idle",
+                        "keepalives_interval",
+                        "keepalives_count",
                         nullptr};
-  const char* values[] = {host.c_str(),   hostaddr.c_str(),
-                          "5432",         database.c_str(),
-                          s.user.c_str(), s.password.c_str(),
-                          "15",           "disable",
-                          "disable",      "UTF8",
-                          "corvale",      noPasswordFile.c_str(),
+  // The keepalives: a server that vanished without closing (power gone,
+  // cable pulled) is noticed after 10 s of silence and 3 probes 5 s apart.
+  const char* values[] = {host.c_str(),
+                          hostaddr.c_str(),
+                          "5432",
+                          database.c_str(),
+                          s.user.c_str(),
+                          s.password.c_str(),
+                          "15",
+                          "disable",
+                          "disable",
+                          "UTF8",
+                          "corvale",
+                          noPasswordFile.c_str(),
+                          "1",
+                          "10",
+                          "5",
+                          "3",
                           nullptr};
   // expand_dbname 0: a database name holding "=" stays a name, never
   // becomes connection options.

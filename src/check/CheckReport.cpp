@@ -2,6 +2,7 @@
 
 #include "rtl/CodePage.h"
 #include "rtl/Process.h"
+#include "rtl/Text.h"
 
 namespace corvale::check {
 namespace {
@@ -77,7 +78,9 @@ void CheckReport::Detail(const std::string& text) { Line("      ", text); }
 
 void CheckReport::Line(const char* mark, const std::string& text) {
   // In the locale's code page, like everything else the program writes.
-  WriteStandardOutput(FromUtf8(mark + OneLine(text) + "\n", LocaleCodePage()));
+  // Other control characters (from a server's message, a setting) are
+  // written escaped, so that none drives the terminal.
+  WriteStandardOutput(FromUtf8(mark + EscapeControls(OneLine(text)) + "\n", LocaleCodePage()));
 }
 
 }  // namespace corvale::check

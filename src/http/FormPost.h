@@ -14,8 +14,9 @@ struct PostOptions {
   int connectTimeoutMs = 21000;           // longest wait for the connection: what Windows'
                                           // own stack allows by default, not the ~2 minutes
                                           // of this system's retries for a silent host
-  int replyTimeoutMs = 120000;            // longest wait for the whole reply, so that a
-                                          // service dripping bytes cannot hold the run
+  int replyTimeoutMs = 30000;             // longest wait for the whole reply, from the
+                                          // request's last byte: a service dripping
+                                          // bytes cannot hold the run for minutes
   int readTimeoutMs = 30000;              // longest wait for any byte of the reply (and
                                           // for the request to be taken)
   std::size_t maxBodyBytes = 16u << 20;   // more 2xx body bytes received fail the post

@@ -78,11 +78,13 @@ std::string WithoutCredentials(std::string_view address) {
   const std::size_t schemeEnd = address.find("://");
   if (schemeEnd == std::string_view::npos) return std::string(address);
   const std::size_t start = schemeEnd + 3;
-  const std::string_view authority =
-      address.substr(start, address.find_first_of("/\\?#", start) - start);
-  const std::size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(address);
-  return std::string(address.substr(0, start)) + "***" + std::string(address.substr(start + at));
+  // A password may hold any character ("/", "?", "#", a backslash, "@"),
+  // so nothing tells where it ends but the last "@": all before it is
+  // hidden. An "@" later in the path or query then hides the host too, which
+  // shows less but never a password.
+  const std::size_t at = address.rfind('@');
+  if (at == std::string_view::npos || at < start) return std::string(address);
+  return std::string(address.substr(0, start)) + "***" + std::string(address.substr(at));
 }
 
 }  // namespace corvale::http

@@ -23,8 +23,9 @@ struct Url {
 // checked here). Any input is safe.
 bool SplitUrl(std::string_view address, Url& out);
 
-// The address as people may see it: a user name and password written before
-// the host (which a post never sends) become "***".
+// The address as people may see it: everything between "://" and the last
+// "@" (a user name and password, which a post never sends, whatever
+// characters the password holds) becomes "***".
 std::string WithoutCredentials(std::string_view address);
 
 }  // namespace corvale::http

@@ -66,6 +66,8 @@ void Errore(const std::string& messaggio, bool scriviNelLog) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything can crash or load a DLL.
+  corvale::ProtectProcess();
   corvale::PrepareStandardStreams();
   corvale::ExePath();  // the program file's name as started, whatever happens to it later
   std::setlocale(LC_ALL, "");

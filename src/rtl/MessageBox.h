@@ -8,7 +8,8 @@
 namespace corvale {
 
 // Writes "<AppTitle()>: <text>" and a line feed to standard error, in the
-// locale's code page; a write that fails is ignored.
+// locale's code page, the text's control characters written as "\xNN"
+// (EscapeControls); a write that fails is ignored.
 void ShowMessage(std::string_view text);
 
 // The text of the error box for an exception's message: a full stop is

@@ -30,6 +30,22 @@ std::string CurrentDir();
 // with `prefix` (case matters), so that no library reads it later.
 void RemoveEnvironmentVariables(const std::string& prefix);
 
+// Called first thing at start, before anything else runs. Linux: the process
+// is made not dumpable, so that a crash leaves no core file (which would
+// hold the database password, in a folder others may read) and no other
+// process of the account may read its memory. Windows: every DLL loaded
+// from then on is looked for in the program's folder and the system folder
+// only, never in the current folder or a PATH folder, where anyone may have
+// put one.
+void ProtectProcess();
+
+// Makes the database client library ready before its first use. Linux:
+// nothing, the loader linked it at start. Windows: libpq.dll is loaded late
+// (after ProtectProcess), from the program's folder; a missing Visual C++
+// run-time, which it needs, or a DLL missing from the program's folder
+// throws Exception with a message that says what to install or put back.
+void LoadDatabaseLibrary();
+
 // Makes the standard streams safe to use for the whole run. On Linux,
 // descriptors 0 to 2 that the starter left closed are opened on the null
 // device (so no database or web socket takes their numbers and receives a

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +59,10 @@ void RemoveEnvironmentVariables(const std::string& prefix) {
   }
   for (const std::string& name : names) unsetenv(name.c_str());
 }
+
+void ProtectProcess() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+
+void LoadDatabaseLibrary() {}
 
 void PrepareStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "rtl/Exception.h"
 #include "rtl/Process.h"
 #include "rtl/Text.h"
 #include "rtl/Utf8.h"
@@ -97,6 +98,32 @@ void RemoveEnvironmentVariables(const std::string& prefix) {
     SetEnvironmentVariableW(Wide(name), nullptr);
     RemoveFromRunTimeCopies(name);
   }
+}
+
+void ProtectProcess() {
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+void LoadDatabaseLibrary() {
+  static const bool loaded = [] {
+    // libpq.dll, libssl and libcrypto are built with Visual C++ and import
+    // its run-time, which the ZIP does not carry. The loader would raise an
+    // exception for a missing DLL on the first call into libpq; asking
+    // first gives a message that says what to install.
+    if (LoadLibraryExW(L"vcruntime140.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) == nullptr)
+      throw Exception(
+          "libpq.dll needs the Microsoft Visual C++ 2015-2022 Redistributable (x64), which is "
+          "not installed: install it (https://aka.ms/vs/17/release/vc_redist.x64.exe) and start "
+          "corvale again");
+    if (LoadLibraryExW(L"libpq.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) == nullptr) {
+      const DWORD code = GetLastError();
+      throw Exception("libpq.dll or a DLL it needs could not be loaded from " + ExeDir() +
+                      " (error " + std::to_string(code) +
+                      "): put the DLLs of the ZIP back beside corvale.exe");
+    }
+    return true;
+  }();
+  (void)loaded;
 }
 
 void PrepareStandardStreams() {

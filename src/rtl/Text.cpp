@@ -30,6 +30,23 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
   return a.size() == b.size() && UpperAscii(a) == UpperAscii(b);
 }
 
+std::string EscapeControls(std::string_view s) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 32 && code != 127) {
+      out += c;
+      continue;
+    }
+    out += "\\x";
+    out += kDigits[code >> 4];
+    out += kDigits[code & 15];
+  }
+  return out;
+}
+
 }  // namespace corvale
 
 namespace corvale {

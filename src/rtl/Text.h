@@ -16,6 +16,13 @@ std::string TrimRight(std::string_view s);
 std::string UpperAscii(std::string_view s);
 bool SameTextAscii(std::string_view a, std::string_view b);
 
+// `s` with every control character (codes below 32, and 127) written as
+// "\xNN", two upper-case hexadecimal digits (a tab is "\x09"), so that no
+// value can break a line of the log or of standard error, nor drive a
+// terminal. Bytes above 127 stay: UTF-8 never uses one of those codes inside
+// a character.
+std::string EscapeControls(std::string_view s);
+
 }  // namespace corvale
 
 namespace corvale {

@@ -7,6 +7,7 @@
 
 #include "rtl/FileDescriptor.h"
 #include "rtl/InOutError.h"
+#include "uBaseIni/LogLock.h"
 #include "uBaseIni/ScriviLog.h"
 
 namespace corvale {
@@ -30,9 +31,12 @@ bool FolderMissing(const std::string& path) {
   return stat(FolderOf(path).c_str(), &st) != 0 || st.st_nlink == 0;
 }
 
-// Opens the log as a run does; `create` says whether a missing one is made.
-int OpenLog(const std::string& path, bool create) {
-  const int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT : 0);
+// How the log is opened: never through a symbolic link, and without
+// waiting (a FIFO or a device that would block the open is then refused
+// by the check that follows instead of holding the till).
+constexpr int kOpenFlags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+
+int OpenOnce(const std::string& path, int flags) {
   int raw;
   do {
     raw = open(path.c_str(), flags, 0666);
@@ -40,8 +44,51 @@ int OpenLog(const std::string& path, bool create) {
   return raw;
 }
 
+// Opens the log as a run does; `create` says whether a missing one is made.
+// A new one is made exclusively, so that the name is never followed to a
+// file someone else put there meanwhile: a name that appears in between is
+// opened as found (and checked like any other).
+int OpenLog(const std::string& path, bool create) {
+  const int raw = OpenOnce(path, kOpenFlags);
+  if (raw >= 0 || errno != ENOENT || !create) return raw;
+  const int made = OpenOnce(path, kOpenFlags | O_CREAT | O_EXCL);
+  if (made >= 0 || errno != EEXIST) return made;
+  return OpenOnce(path, kOpenFlags);
+}
+
 [[noreturn]] void Fail(int err, const std::string& fullName) {
   throw InOutErrorFromErrno(err, fullName, false);
+}
+
+// The current folder may be shared with other accounts, and a run may be
+// root's: the log is used only when it is a regular file of its own, never
+// a link to another file (symbolic or hard), a FIFO, a device or a folder,
+// so that the trim and the write can touch nothing but the log. Anything
+// else is refused as access denied.
+FileDescriptor OpenOwnLog(const std::string& path, const std::string& fullName, bool create) {
+  FileDescriptor fd(OpenLog(path, create));
+  if (!fd.Valid()) {
+    const int err = errno;
+    if (err == ELOOP) Fail(EACCES, fullName);  // the name is a symbolic link
+    throw InOutErrorFromErrno(err, fullName, err == ENOENT && FolderMissing(path));
+  }
+  struct stat st;
+  if (fstat(fd.Get(), &st) != 0) Fail(errno, fullName);
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) Fail(EACCES, fullName);
+  return fd;
+}
+
+// Takes the exclusive lock, waiting kLogLockWait at most: past that, whoever
+// holds it (any account that may open the log can) is not let hold the run.
+void LockLog(int fd, const std::string& fullName) {
+  const bool locked = WaitForLogLock([&] {
+    for (;;) {
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno == EWOULDBLOCK) return false;
+      if (errno != EINTR) Fail(errno, fullName);
+    }
+  });
+  if (!locked) Fail(EWOULDBLOCK, fullName);
 }
 
 // Cuts the file just before the first Ctrl-Z among its last 128 bytes.
@@ -87,17 +134,11 @@ void AppendLogLine(const std::string& fullName, std::string_view line) {
 void AppendLogLine(const std::string& path, const std::string& fullName, std::string_view line) {
   // O_APPEND puts every write at the end even after the Ctrl-Z cut; the
   // mode leaves the file's rights to the umask, as any new text file.
-  const int raw = OpenLog(path, true);
-  if (raw < 0) {
-    int err = errno;
-    throw InOutErrorFromErrno(err, fullName, err == ENOENT && FolderMissing(path));
-  }
-  FileDescriptor fd(raw);
+  FileDescriptor fd = OpenOwnLog(path, fullName, true);
 
   // Held until the close: concurrent runs then add whole lines one after
   // the other, and none trims what another is writing.
-  while (flock(fd.Get(), LOCK_EX) != 0)
-    if (errno != EINTR) Fail(errno, fullName);
+  LockLog(fd.Get(), fullName);
 
   CutAtCtrlZ(fd.Get(), fullName);
   std::string bytes(line);
@@ -107,17 +148,16 @@ void AppendLogLine(const std::string& path, const std::string& fullName, std::st
 }
 
 void CheckAppendable(const std::string& path, const std::string& fullName) {
-  FileDescriptor fd(OpenLog(path, false));
-  if (fd.Valid()) return;
-  int err = errno;
-  if (err == ENOENT) {
-    if (FolderMissing(path)) throw InOutErrorFromErrno(err, fullName, true);
-    // A run would make the file: the folder must let this account add one,
-    // asked with the rights an open would use.
-    if (faccessat(AT_FDCWD, FolderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0) return;
-    err = errno;
+  try {
+    OpenOwnLog(path, fullName, false);
+    return;
+  } catch (const EInOutError& e) {
+    if (e.ErrorCode() != 2) throw;
   }
-  Fail(err, fullName);
+  // A run would make the file: the folder must let this account add one,
+  // asked with the rights an open would use.
+  if (faccessat(AT_FDCWD, FolderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0) return;
+  Fail(errno, fullName);
 }
 
 }  // namespace corvale

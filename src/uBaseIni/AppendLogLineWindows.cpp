@@ -6,6 +6,7 @@
 #include "rtl/FileHandleWindows.h"
 #include "rtl/InOutError.h"
 #include "rtl/Utf8.h"
+#include "uBaseIni/LogLock.h"
 #include "uBaseIni/ScriviLog.h"
 
 namespace corvale {
@@ -34,12 +35,19 @@ constexpr std::size_t kMaxWrite = 1u << 30;
 // when it gets round to it.
 class WholeFileLock final {
  public:
-  // Waits for the lock; throws EInOutError when it cannot be had.
+  // Waits for the lock kLogLockWait at most (whoever may open the log may
+  // hold a range of it for ever); throws EInOutError when it cannot be had,
+  // with ERROR_LOCK_VIOLATION (33) when it was held throughout.
   WholeFileLock(HANDLE file, const std::string& fullName) : file_(file) {
-    OVERLAPPED from{};
-    if (!::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &from))
-      FailLast(fullName);
-    held_ = true;
+    held_ = WaitForLogLock([&] {
+      OVERLAPPED from{};
+      if (::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                       MAXDWORD, &from))
+        return true;
+      if (::GetLastError() != ERROR_LOCK_VIOLATION) FailLast(fullName);
+      return false;
+    });
+    if (!held_) Fail(ERROR_LOCK_VIOLATION, fullName);
   }
   ~WholeFileLock() {
     if (held_) Unlock();
@@ -64,11 +72,26 @@ class WholeFileLock final {
 };
 
 // Opens the log as every run does: `disposition` says whether a missing one
-// is made (OPEN_ALWAYS) or not (OPEN_EXISTING).
+// is made (OPEN_ALWAYS) or not (OPEN_EXISTING). A symbolic link or junction
+// of that name is opened itself, never followed, and then refused by
+// RefuseAnyButOwnFile.
 FileHandle OpenLog(const std::string& path, DWORD disposition) {
   return FileHandle(::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// The current folder may be shared with other accounts: the log is used
+// only when it is a file on disk of its own, never a link to another file
+// (symbolic, junction or hard), a device or a pipe, so that the trim and the
+// write can touch nothing but the log. Anything else is refused with 5.
+void RefuseAnyButOwnFile(HANDLE file, const std::string& fullName) {
+  if (::GetFileType(file) != FILE_TYPE_DISK) Fail(ERROR_ACCESS_DENIED, fullName);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(file, &info)) FailLast(fullName);
+  const DWORD notAFile = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+  if ((info.dwFileAttributes & notAFile) != 0 || info.nNumberOfLinks != 1)
+    Fail(ERROR_ACCESS_DENIED, fullName);
 }
 
 void SeekTo(HANDLE file, LONGLONG offset, DWORD from, const std::string& fullName) {
@@ -126,6 +149,7 @@ void AppendLogLine(const std::string& path, const std::string& fullName, std::st
   // without write sharing 32.
   FileHandle file = OpenLog(path, OPEN_ALWAYS);
   if (!file.Valid()) FailLast(fullName);
+  RefuseAnyButOwnFile(file.Get(), fullName);
 
   {
     // Held for the cut and the write: none trims what another is writing,
@@ -143,7 +167,10 @@ void AppendLogLine(const std::string& path, const std::string& fullName, std::st
 
 void CheckAppendable(const std::string& path, const std::string& fullName) {
   if (Utf16Length(fullName) > kMaxFullName) Fail(ERROR_PATH_NOT_FOUND, fullName);
-  if (OpenLog(path, OPEN_EXISTING).Valid()) return;
+  if (FileHandle existing = OpenLog(path, OPEN_EXISTING); existing.Valid()) {
+    RefuseAnyButOwnFile(existing.Get(), fullName);
+    return;
+  }
   if (::GetLastError() != ERROR_FILE_NOT_FOUND) FailLast(fullName);
   // Whether the folder takes a new file is told by its access list, which
   // only making one answers for certain: it goes again when the handle closes.

@@ -2,6 +2,7 @@
 
 #include "rtl/CodePage.h"
 #include "rtl/Process.h"
+#include "rtl/Text.h"
 
 namespace corvale {
 namespace {
@@ -33,7 +34,9 @@ std::string FormatLogLine(const std::tm& when, const RegionalFormats& formats,
   line += " - ";
   line += FormatLongTime(when, formats);
   line += ' ';
-  line += message;
+  // The message may carry the argument, a database value or a server's
+  // words: none of them may end the line or start another.
+  line += EscapeControls(message);
   return line;
 }
 

@@ -31,7 +31,8 @@ void ProvaLog();
 // extension), "corvale" gives "corvale.log", "Corvale.exe" "Corvale.log".
 std::string LogFileName(const std::string& exePath);
 
-// One line without its CR LF: date, " - ", time, " ", message.
+// One line without its CR LF: date, " - ", time, " ", message, with the
+// message's control characters written as "\xNN" (EscapeControls).
 std::string FormatLogLine(const std::tm& when, const RegionalFormats& formats,
                           std::string_view message);
 

@@ -107,6 +107,20 @@ TEST_F(CheckTest, WrongPasswordNamesTheLogInAndHidesThePassword) {
   ExpectNothingWritten(before);
 }
 
+// A password in Url may hold any character: whatever it holds, no part of
+// it is shown, on the settings line or on the web service's.
+TEST_F(CheckTest, PasswordInTheUrlIsNeverShown) {
+  HttpPeer peer({PeerAction::Reply(OkReply(R"({"reqCode":"200"})"))});
+  const std::string hostAndPath = peer.Url("/stock").substr(7);
+  for (const char* password :
+       {"Pw1#Pw2", "Pw1?Pw2", "Pw1/Pw2", "Pw1\\Pw2", "Pw1@Pw2", "Pw1#Pw2?Pw3/Pw4\\Pw5@Pw6"}) {
+    UseIni({std::string("Url=http://shop:") + password + "@" + hostAndPath});
+    RunResult r = Check();
+    EXPECT_LINE(r.out, "      Url = http://***@" + hostAndPath);
+    EXPECT_EQ((r.out + r.err).find("Pw"), std::string::npos) << password << "\n" << r.out << r.err;
+  }
+}
+
 // Each change to the shop's tables, and the line that names it.
 TEST_F(CheckTest, TablesThatAreMissingLackAColumnOrARightAreNamed) {
   const std::string notThrough = "FAIL  result: a movement would not go through";

@@ -128,7 +128,8 @@ TEST_F(ShopTest, SizePositionOutsideTheLabelsEndsTheRun) {
   const std::pair<std::string, std::string> cases[] = {
       {"25", "corvale: Argument out of range.\n"},
       {"AB", "corvale: ''AB'' is not a valid integer value.\n"},
-      {"\t4", "corvale: ''\t4'' is not a valid integer value.\n"},  // only blanks are skipped
+      // Only blanks are skipped; the tab is shown escaped.
+      {"\t4", "corvale: ''\\x094'' is not a valid integer value.\n"},
   };
   for (const auto& [pos, err] : cases) {
     RunResult r = Run("N1~ABCDEFGHIJ" + pos + "~1");

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,19 @@ TEST(PostForm, RepliesAndFailuresOverLoopback) {
     ASSERT_EQ(requests.size(), 1u) << c.name;
     EXPECT_TRUE(requests[0].ends_with("\r\n\r\n" + kBody)) << c.name;
   }
+}
+
+// With the bounds a run uses, a reply trickling a byte every 10 seconds
+// never trips the bound between bytes: the whole reply's bound ends the
+// post 30 seconds after the request's last byte.
+TEST(PostForm, TricklingReplyEndsThirtySecondsAfterTheRequest) {
+  HttpPeer peer({PeerAction::Drip("HTTP/1.0 200 OK\r\n", 10000)});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(PostForm(peer.Url("/stock"), kLines), "Read timed out.");
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 29.5);
+  EXPECT_LT(seconds, 35.0);
 }
 
 TEST(PostForm, RedirectIsNotFollowed) {

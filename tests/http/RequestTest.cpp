@@ -93,19 +93,24 @@ TEST(Request, SplitUrl) {
   }
 }
 
-// Where an address is shown to people, credentials before the host are
-// hidden; everything else, an "@" in the path or query included, stays.
+// Where an address is shown to people, everything between "://" and the
+// last "@" is hidden, whatever the password holds; an "@" in the path or
+// query hides the host too, which shows less but never a password.
 TEST(Request, AddressWithoutCredentials) {
   const std::pair<const char*, const char*> cases[] = {
       {"http://shop:secret@h:8080/x", "http://***@h:8080/x"},
       {"http://a@b:c@h/x", "http://***@h/x"},
-      {"http://h/x?mail=a@b", "http://h/x?mail=a@b"},
-      {"http://h\\p@q", "http://h\\p@q"},
-      {"http://u:p@h#f@g", "http://***@h#f@g"},
+      {"http://shop:S3cr#et@h/x", "http://***@h/x"},
+      {"http://shop:a?b/c\\d#e@h:8080/x?q=1", "http://***@h:8080/x?q=1"},
+      {"http://h/x?mail=a@b", "http://***@b"},
+      {"http://h/x", "http://h/x"},
+      {"http://@h/x", "http://***@h/x"},
       {"no address @ all", "no address @ all"},
+      {"@http://h/x", "@http://h/x"},
       {"", ""},
   };
-  for (const auto& [address, shown] : cases) EXPECT_EQ(WithoutCredentials(address), shown);
+  for (const auto& [address, shown] : cases)
+    EXPECT_EQ(WithoutCredentials(address), shown) << address;
 }
 
 // The request line and the Host line, the parts of the header block that

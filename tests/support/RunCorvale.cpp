@@ -147,6 +147,11 @@ bool EndsWithExe(const std::string& name) {
 
 bool TestingWindowsBuild() { return !LauncherWords().empty(); }
 
+std::string WinePrefix() {
+  const std::vector<std::string> words = LauncherWords();
+  return words.empty() ? std::string() : words.back();
+}
+
 std::string WindowsPath(const std::string& path) {
   std::string out = "Z:" + path;
   for (char& c : out)

@@ -47,6 +47,10 @@ std::string BuiltCorvale();
 // arguments follow the launcher's words.
 bool TestingWindowsBuild();
 
+// The Wine prefix the launcher runs the Windows build in (its last word);
+// "" when the program under test is the Linux build.
+std::string WinePrefix();
+
 // A Linux path as the Windows program sees it: on drive Z:, Wine's root.
 std::string WindowsPath(const std::string& path);
 

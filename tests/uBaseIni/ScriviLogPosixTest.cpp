@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ namespace {
 using test::FileExists;
 using test::ReadFile;
 using test::TempDir;
+using test::WriteFile;
 
 // Runs that overlap add whole lines: each holds the lock for its trim and write.
 TEST(AppendLogLine, ConcurrentProcessesAddWholeLines) {
@@ -64,17 +66,43 @@ TEST(AppendLogLine, ConcurrentProcessesAddWholeLines) {
   EXPECT_EQ(lines, static_cast<std::size_t>(kProcesses * kLines));
 }
 
-TEST(AppendLogLine, LinkIntoAMissingFolderIsFileNotFound) {
-  TempDir dir;
-  ASSERT_EQ(symlink((dir / "gone/target.log").c_str(), (dir / "corvale.log").c_str()), 0);
-  try {
-    AppendLogLine(dir / "corvale.log", "riga");
-    ADD_FAILURE() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode(), 2);
-    EXPECT_EQ(e.Message(), "The specified file was not found");
+// The log is used only when it is a regular file of its own: a name that
+// leads elsewhere is refused with 5, and neither the file it leads to nor a
+// missing one it names is touched (no Ctrl-Z trim, no line, no new file).
+TEST(AppendLogLine, AnythingButARegularFileOfItsOwnIsRefused) {
+  const std::string other = "altro\x1a ancora";
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> plant;  // makes corvale.log
+  };
+  const Case cases[] = {
+      {"symbolic link to a file",
+       [](const TempDir& d) { ASSERT_EQ(symlink("altro", (d / "corvale.log").c_str()), 0); }},
+      {"symbolic link to a missing file",
+       [](const TempDir& d) { ASSERT_EQ(symlink("nuovo", (d / "corvale.log").c_str()), 0); }},
+      {"symbolic link into a missing folder",
+       [](const TempDir& d) { ASSERT_EQ(symlink("via/nuovo", (d / "corvale.log").c_str()), 0); }},
+      {"hard link",
+       [](const TempDir& d) {
+         ASSERT_EQ(link((d / "altro").c_str(), (d / "corvale.log").c_str()), 0);
+       }},
+      {"FIFO", [](const TempDir& d) { ASSERT_EQ(mkfifo((d / "corvale.log").c_str(), 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "altro", other);
+    c.plant(dir);
+    std::string outcome;
+    try {
+      AppendLogLine(dir / "corvale.log", "riga");
+    } catch (const EInOutError& e) {
+      outcome = std::to_string(e.ErrorCode()) + " " + e.Message();
+    }
+    EXPECT_EQ(outcome, "5 File access denied") << c.what;
+    EXPECT_EQ(ReadFile(dir / "altro"), other) << c.what;
+    EXPECT_FALSE(FileExists(dir / "nuovo")) << c.what;
+    EXPECT_FALSE(FileExists(dir / "via")) << c.what;
   }
-  EXPECT_FALSE(FileExists(dir / "gone"));
 }
 
 // Folder rights do not bind root, so as root the append runs in a child that

@@ -48,7 +48,26 @@ TEST(ScriviLog, FormatLogLineStampsDateAndTime) {
   EXPECT_EQ(FormatLogLine(when, slash, "LeggiDb - Trovata Taglia"),
             "03/06/2015 - 14:05:09 LeggiDb - Trovata Taglia");
   EXPECT_EQ(FormatLogLine(when, stop, "msg"), "03.06.2015 - 2:05:09 PM msg");
-  EXPECT_EQ(FormatLogLine(when, slash, "a\r\nb"), "03/06/2015 - 14:05:09 a\r\nb");
+}
+
+// A message's control characters are written as \xNN, so that no value
+// can end its line and start a forged one, nor reach a terminal that shows
+// the log; everything else stays, UTF-8 characters included.
+TEST(ScriviLog, FormatLogLineEscapesControlCharacters) {
+  std::tm when{};
+  when.tm_year = 2015 - 1900;
+  when.tm_mday = 1;
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\r\nb", "a\\x0D\\x0Ab"},
+      {"tab\there", "tab\\x09here"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"\x1b]0;cassa\x07\x1b[2J", "\\x1B]0;cassa\\x07\\x1B[2J"},
+      {"del\x7f \x1f~", "del\\x7F \\x1F~"},
+      {"citt\xC3\xA0 \xE2\x82\xAC \\x41", "citt\xC3\xA0 \xE2\x82\xAC \\x41"},
+  };
+  for (const auto& [message, shown] : cases)
+    EXPECT_EQ(FormatLogLine(when, RegionalFormats{}, message), "01/01/2015 - 00:00:00 " + shown)
+        << shown;
 }
 
 TEST(AppendLogLine, CreatesTheFileThenAppendsLinesEndingCrLf) {

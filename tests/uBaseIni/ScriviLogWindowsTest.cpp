@@ -131,6 +131,51 @@ TEST(AppendLogLine, LogHeldByAnotherProgram) {
   }
 }
 
+// A range of the log locked by another program (any program that may open
+// it can) is waited for 5 seconds, then the line fails with the system's
+// code for a locked range and the file is left as it was.
+TEST(AppendLogLine, LockedRangeIsWaitedForFiveSeconds) {
+  TempDir dir;
+  const std::string log = dir / "corvale.log";
+  WriteFile(log, "prima\r\n");
+  HANDLE held = CreateFileW(Wide(log).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  OVERLAPPED from{};
+  ASSERT_TRUE(LockFileEx(held, 0, 0, 1, 0, &from)) << GetLastError();
+  const ULONGLONG start = GetTickCount64();
+  std::string outcome;
+  try {
+    AppendLogLine(log, "riga");
+  } catch (const EInOutError& e) {
+    outcome = std::to_string(e.ErrorCode()) + " " + e.Message();
+  }
+  const ULONGLONG waited = GetTickCount64() - start;
+  CloseHandle(held);
+  EXPECT_EQ(outcome, "33 I/O error 33");
+  EXPECT_GE(waited, 4900u);
+  EXPECT_LT(waited, 10000u);
+  EXPECT_EQ(ReadFile(log), "prima\r\n");
+}
+
+// A second name of another file is no log of its own: refused with 5, the
+// file it leads to left as it was.
+TEST(AppendLogLine, HardLinkIsRefused) {
+  TempDir dir;
+  const std::string other = dir / "altro.txt";
+  const std::string log = dir / "corvale.log";
+  WriteFile(other, "altro\x1a");
+  ASSERT_TRUE(CreateHardLinkW(Wide(log).c_str(), Wide(other).c_str(), nullptr)) << GetLastError();
+  std::string outcome;
+  try {
+    AppendLogLine(log, "riga");
+  } catch (const EInOutError& e) {
+    outcome = std::to_string(e.ErrorCode()) + " " + e.Message();
+  }
+  EXPECT_EQ(outcome, "5 File access denied");
+  EXPECT_EQ(ReadFile(other), "altro\x1a");
+}
+
 // A name the file functions take only with the long-path prefix is refused
 // before anything is made.
 TEST(AppendLogLine, FullNameBeyondTheClassicLimit) {
