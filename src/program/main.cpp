@@ -73,12 +73,12 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   const std::vector<corvale::Argument> args = corvale::CommandLineArguments(argc, argv);
 
-  const std::string primo = corvale::TFrmCorvale::PrimoArgomento(args).text;
-  if (primo == "--help" || primo == "-h") {
+  const std::string opzione = corvale::OptionOf(corvale::TFrmCorvale::PrimoArgomento(args).text);
+  if (opzione == "--help") {
     corvale::WriteStandardOutput(kUso);
     return kCompletato;
   }
-  if (primo == "--check") {
+  if (opzione == "--check") {
     try {
       return corvale::check::RunCheck();
     } catch (const std::exception& e) {
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
       return kErrore;
     }
   }
-  if (primo == "--version") {
+  if (opzione == "--version") {
     corvale::WriteStandardOutput(std::string("corvale ") + CORVALE_VERSION + "\n");
     return kCompletato;
   }

@@ -34,4 +34,18 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   }
 }
 
+std::string OptionNamed(std::string_view argument, bool windowsHabits) {
+  std::string a(argument);
+  if (windowsHabits) {
+    for (char& c : a)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (a == "/?") return "--help";
+    if (a.size() > 1 && a.front() == '/') a = "--" + a.substr(1);
+    if (a == "--h") a = "-h";
+  }
+  if (a == "--help" || a == "-h") return "--help";
+  if (a == "--check" || a == "--version") return a;
+  return "";
+}
+
 }  // namespace corvale

@@ -18,6 +18,16 @@ struct Argument {
 // SplitCommandLine, `argc` and `argv` unused.
 std::vector<Argument> CommandLineArguments(int argc, char** argv);
 
+// The option an argument names: "--help", "--check", "--version", or ""
+// for none (a movement, which always holds "~", is never one). On Linux
+// "--help", "-h", "--check" and "--version" exactly as written; on Windows,
+// as its programs take them, also "/?", "/h", "/help", "/check" and
+// "/version", in any letter case.
+std::string OptionOf(std::string_view argument);
+
+// The rule behind OptionOf, for either system.
+std::string OptionNamed(std::string_view argument, bool windowsHabits);
+
 // A Windows command line cut into arguments by the run-time library's rule,
 // the program's name first:
 // - arguments are separated by runs of characters of code 1 to 32;

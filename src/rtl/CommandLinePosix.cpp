@@ -15,4 +15,6 @@ std::vector<Argument> CommandLineArguments(int argc, char** argv) {
   return args;
 }
 
+std::string OptionOf(std::string_view argument) { return OptionNamed(argument, false); }
+
 }  // namespace corvale

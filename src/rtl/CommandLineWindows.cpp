@@ -17,4 +17,6 @@ std::vector<Argument> CommandLineArguments(int, char**) {
   return args;
 }
 
+std::string OptionOf(std::string_view argument) { return OptionNamed(argument, true); }
+
 }  // namespace corvale

@@ -27,11 +27,15 @@ TEST(Frame, VersionAndHelp) {
   RunResult v = install.Run({"--version"});
   EXPECT_EQ(v.exitCode, 0);
   EXPECT_EQ(v.out.rfind("corvale ", 0), 0u) << v.out;
-  for (const char* opt : {"--help", "-h"}) {
+  std::vector<std::string> help = {"--help", "-h"};
+  // Windows programs also take "/?" and options in any letter case.
+  if (TestingWindowsBuild()) help.insert(help.end(), {"/?", "/HELP", "--Help"});
+  for (const std::string& opt : help) {
     RunResult h = install.Run({opt});
     EXPECT_EQ(h.exitCode, 0) << opt;
     EXPECT_NE(h.out.find("Usage: corvale SHOP~BARCODE~QUANTITY"), std::string::npos) << opt;
   }
+  if (TestingWindowsBuild()) EXPECT_EQ(install.Run({"/Version"}).out, v.out);
   EXPECT_FALSE(FileExists(install.Dir() + "/corvale.log"));
 }
 

@@ -49,5 +49,34 @@ TEST(SplitCommandLine, Cases) {
   for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
 }
 
+// Options as each system's programs take them; anything else is a movement.
+TEST(CommandLine, OptionsByEachSystemsHabits) {
+  struct Case {
+    const char* argument;
+    const char* onLinux;
+    const char* onWindows;
+  } cases[] = {
+      {"--help", "--help", "--help"},
+      {"-h", "--help", "--help"},
+      {"--check", "--check", "--check"},
+      {"--version", "--version", "--version"},
+      {"/?", "", "--help"},
+      {"/help", "", "--help"},
+      {"/H", "", "--help"},
+      {"/check", "", "--check"},
+      {"--Check", "", "--check"},
+      {"/VERSION", "", "--version"},
+      {"-check", "", ""},
+      {"--checks", "", ""},
+      {"N1~ABCDEFGHIJ04~3", "", ""},
+      {"/", "", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OptionNamed(c.argument, false), c.onLinux) << c.argument;
+    EXPECT_EQ(OptionNamed(c.argument, true), c.onWindows) << c.argument;
+  }
+}
+
 }  // namespace
 }  // namespace corvale
