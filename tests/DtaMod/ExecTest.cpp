@@ -1,6 +1,7 @@
 // Executing statements: the statement box, values kept apart from the SQL,
 // auto-commit and transactions.
 
+#include <functional>
 #include <string>
 
 #include "DataModFixture.h"
@@ -98,15 +99,15 @@ TEST_F(DtaModExec, QuotesInValuesAreOnlyData) {
 TEST_F(DtaModExec, TransactionEndsAsAsked) {
   struct Case {
     const char* name;
-    void (TDataMod::*end)();
+    std::function<void(TDataMod&)> end;
     const char* rowsKept;
-  } cases[] = {{"FineTransazione", &TDataMod::FineTransazione, "1"},
-               {"CancellaTransazione", &TDataMod::CancellaTransazione, "0"},
-               {"Disconnect", &TDataMod::Disconnect, "0"}};
+  } cases[] = {{"FineTransazione", [](TDataMod& d) { d.FineTransazione(""); }, "1"},
+               {"CancellaTransazione", [](TDataMod& d) { d.CancellaTransazione(); }, "0"},
+               {"Disconnect", [](TDataMod& d) { d.Disconnect(); }, "0"}};
   for (const Case& c : cases) {
     db.Exec("delete from tabneg");
     // Without a transaction both ends do nothing.
-    dm.FineTransazione();
+    dm.FineTransazione("");
     dm.CancellaTransazione();
     dm.InizioTransazione();
     dm.InizioTransazione();  // already active: no second begin
@@ -114,7 +115,7 @@ TEST_F(DtaModExec, TransactionEndsAsAsked) {
     EXPECT_EQ(dm.DbExec(Statement("insert into tabneg (codicenegozio) values ('N1')")),
               std::nullopt);
     EXPECT_EQ(CountOf("tabneg"), "0") << c.name << ": not visible before the end";
-    (dm.*c.end)();
+    c.end(dm);
     EXPECT_FALSE(dm.InTransazione()) << c.name;
     EXPECT_EQ(CountOf("tabneg"), c.rowsKept) << c.name;
   }
@@ -125,7 +126,7 @@ TEST_F(DtaModExec, CommitAfterARejectedStatementIsAnError) {
   dm.DbExec(Statement("insert into tabneg (codicenegozio) values ('N1')"));
   EXPECT_TRUE(ExecCapturing(dm, Statement("insert into nosuchtable values (1)")).box.has_value());
   EXPECT_TRUE(dm.InTransazione());
-  EXPECT_EQ(Failure([&] { dm.FineTransazione(); }),
+  EXPECT_EQ(Failure([&] { dm.FineTransazione(""); }),
             "EUniError: the transaction was rolled back: a statement in it had failed");
   EXPECT_FALSE(dm.InTransazione());
   EXPECT_EQ(CountOf("tabneg"), "0");
