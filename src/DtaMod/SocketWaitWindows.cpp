@@ -8,9 +8,9 @@ namespace corvale {
 
 bool WaitForSocket(int socket, bool writable, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0) return false;
     WSAPOLLFD p{static_cast<SOCKET>(socket),
                 static_cast<SHORT>(POLLRDNORM | (writable ? POLLWRNORM : 0)), 0};

@@ -111,8 +111,9 @@ TEST_F(ChangedRowsTest, RowRewrittenUnderTheUpdateIsFoundAgain) {
   // The run's update waits for the other program's lock on the old row.
   const bool waiting = WaitUntil(
       [&] {
-        return db_.Scalar("select count(*) from pg_stat_activity where datname = "
-                          "current_database() and wait_event_type = 'Lock'") != "0";
+        return db_.Scalar(
+                   "select count(*) from pg_stat_activity where datname = "
+                   "current_database() and wait_event_type = 'Lock'") != "0";
       },
       20000);
   EXPECT_TRUE(waiting);
@@ -137,7 +138,8 @@ TEST_F(ChangedRowsTest, ErrorRecordThatTouchesNoRowIsRejected) {
   UseIni({"Url=" + peer.Url("/stock"), "MaxRetry=0"});
   const RunResult r = Run("N2~ABCDEFGHIJ04~3");
   EXPECT_EQ(r.exitCode, 2) << r.err;
-  const std::string box = "EUniError error no row was changed: the row is not there for this statement";
+  const std::string box =
+      "EUniError error no row was changed: the row is not there for this statement";
   EXPECT_EQ(r.err, "corvale: " + box + "\n");
   const Lines log = install_.LogMessages();
   ASSERT_GE(log.size(), 2u);

@@ -65,18 +65,21 @@ TEST_F(ReadOnlyTest, ServerThatTakesNoWritesIsRefusedAtConnect) {
   const std::vector<std::string> standbyIni{"Ip=" + standby, "NomeDb=" + db_.Name(),
                                             "Utente=" + c.user, "Password=" + c.password};
   ExpectRefused("a hot standby", standbyIni,
-                "connection to server at \"" + standby + "\", port 5432 failed: session is "
-                "read-only");
+                "connection to server at \"" + standby +
+                    "\", port 5432 failed: session is "
+                    "read-only");
 
   db_.Exec("alter database " + db_.Name() + " set default_transaction_read_only = on");
-  ExpectRefused("a read-only database",
-                {"Ip=" + c.address, "NomeDb=" + db_.Name(), "Utente=" + c.user,
-                 "Password=" + c.password},
-                "connection to server at \"" + c.address + "\", port 5432 failed: session is "
-                "read-only");
+  ExpectRefused(
+      "a read-only database",
+      {"Ip=" + c.address, "NomeDb=" + db_.Name(), "Utente=" + c.user, "Password=" + c.password},
+      "connection to server at \"" + c.address +
+          "\", port 5432 failed: session is "
+          "read-only");
   db_.Exec("alter database " + db_.Name() + " reset default_transaction_read_only");
 
-  ExpectRefused("no user", {"Ip=" + c.address, "NomeDb=" + db_.Name(), "Utente=", "Password=" + c.password},
+  ExpectRefused("no user",
+                {"Ip=" + c.address, "NomeDb=" + db_.Name(), "Utente=", "Password=" + c.password},
                 "no database user: Utente is empty in ");
 }
 

@@ -115,8 +115,8 @@ PgRelay::PgRelay(const std::string& target)
       setsockopt(listen_.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
       bind(listen_.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       listen(listen_.Get(), 128) != 0)
-    throw std::runtime_error("PgRelay cannot listen on " + Address() + ":5432: " +
-                             std::strerror(errno));
+    throw std::runtime_error("PgRelay cannot listen on " + Address() +
+                             ":5432: " + std::strerror(errno));
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -169,9 +169,8 @@ bool PgRelay::FromClient(Link& link) {
       link.startedUp = code != kSslRequest && code != kGssRequest;
     } else if (link.plan && !link.holding) {
       ++link.messages;
-      const bool due = link.plan->at == RelayCut::At::kCommit
-                           ? IsCommit(message)
-                           : link.messages == link.plan->message;
+      const bool due = link.plan->at == RelayCut::At::kCommit ? IsCommit(message)
+                                                              : link.messages == link.plan->message;
       if (due && link.plan->when == RelayCut::When::kBeforeSending) {
         link.cut = true;
         return false;
