@@ -227,7 +227,8 @@ PgRows PgConnection::Run(const Statement& statement, std::chrono::milliseconds b
   // the bound at most.
   ResultPtr r;
   Answer answer = Answer::kBroken;
-  if (PQsendQueryParams(conn, statement.ParamText().c_str(), static_cast<int>(values.size()),
+  if (PQsetnonblocking(conn, 1) == 0 &&
+      PQsendQueryParams(conn, statement.ParamText().c_str(), static_cast<int>(values.size()),
                         nullptr, values.data(), nullptr, nullptr, 0)) {
     answer = Send(conn, deadline) ? Collect(conn, deadline, r) : Answer::kLate;
     if (PQstatus(conn) == CONNECTION_BAD) answer = Answer::kBroken;
