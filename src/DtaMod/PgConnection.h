@@ -4,6 +4,8 @@
 // its primary message alone, any other as the client library's text on one
 // line. No message ever holds the password.
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,13 +16,17 @@
 namespace corvale {
 
 // Where and as whom to connect. Always port 5432, plain TCP over IPv4,
-// 15 seconds to reach the server, text exchanged as UTF-8.
+// text exchanged as UTF-8, and only to a server that takes writes.
 struct PgSettings {
   std::string server;    // IPv4 address or host name; empty: 127.0.0.1
   std::string database;  // empty: the database named like the user
   std::string user;
   std::string password;
+  int connectSeconds = 15;  // to reach the server and log in; at least 2
 };
+
+// How long a statement may take before it is cancelled.
+inline constexpr std::chrono::milliseconds kStatementBound{30000};
 
 // A result read whole. char(n) values come without their trailing blanks;
 // every other value exactly as the server sends it as text.
@@ -28,6 +34,8 @@ struct PgRows {
   std::vector<std::string> columns;                           // names as the server reports them
   std::vector<std::vector<std::optional<std::string>>> rows;  // nullopt: NULL
   std::string commandStatus;  // "SELECT 1", "COMMIT", "ROLLBACK", …
+  // Rows an insert, update or delete changed; -1 for any other statement.
+  std::int64_t changedRows = -1;
 };
 
 class PgConnection {
@@ -45,9 +53,12 @@ class PgConnection {
   bool IsOpen() const;
 
   // Runs one statement, its values sent apart from the text, and fetches the
-  // whole result. Throws EUniError; a failure that breaks the connection
-  // (server gone, session ended by the server) also closes it.
-  PgRows Run(const Statement& statement);
+  // whole result. Throws EUniError; EConnectionLost when the connection broke
+  // (server gone, session ended by the server), which also closes it; and
+  // EStatementTimeout when no answer came within `bound`: the statement is
+  // then cancelled and its answer awaited once more for as long, else the
+  // connection is closed.
+  PgRows Run(const Statement& statement, std::chrono::milliseconds bound = kStatementBound);
 
   // True while a transaction is active, also one that a failed statement
   // has left to be rolled back.

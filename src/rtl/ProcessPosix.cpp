@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <vector>
 
@@ -63,6 +64,11 @@ void RemoveEnvironmentVariables(const std::string& prefix) {
 void ProtectProcess() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 void LoadDatabaseLibrary() {}
+
+void UseLocaleWithUntranslatedMessages() {
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_MESSAGES, "C");
+}
 
 void PrepareStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {

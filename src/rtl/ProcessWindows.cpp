@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cwchar>
 #include <vector>
 
@@ -124,6 +125,12 @@ void LoadDatabaseLibrary() {
     return true;
   }();
   (void)loaded;
+}
+
+void UseLocaleWithUntranslatedMessages() {
+  // The Windows build's client library carries no translations, and the C
+  // run-time library has no category of messages.
+  std::setlocale(LC_ALL, "");
 }
 
 void PrepareStandardStreams() {

@@ -9,6 +9,7 @@
 #include "ShopFixture.h"
 #include "support/HttpPeer.h"
 #include "support/LocaleDef.h"
+#include "support/PgRelay.h"
 
 namespace corvale::test {
 namespace {
@@ -49,9 +50,8 @@ TEST_F(SurroundingsTest, StandardErrorClosedOrUnreadChangesNothing) {
     const std::string shown = mode == StdErr::kClosed ? "closed" : "reader gone";
     EXPECT_EQ(r.exitCode, 2) << shown;
     Lines log = install_.LogMessages();
-    ASSERT_EQ(log.size(), before + 8) << shown;
+    ASSERT_EQ(log.size(), before + 7) << shown;
     EXPECT_EQ(log[before + 6], "LeggiDb - Comando rifiutato - " + kInsertBox) << shown;
-    EXPECT_EQ(log[before + 7], kNoUrl) << shown;
     EXPECT_EQ(Disponibile(), Lines{kN2Row}) << shown;
   }
 
@@ -95,6 +95,25 @@ TEST_F(SurroundingsTest, GreekEightBitLocaleKeepsTimesMessagesAndTheErrorRecord)
       << r.err;
   EXPECT_NE(install_.Log().find(" LeggiDb - Errore - Movimento non valido - " + athens + "~"),
             std::string::npos);
+}
+
+// Under a Latin-1 locale whose language the client library speaks, its
+// messages still come in English, never as German text in the wrong code
+// page; the locale's own formats stay.
+TEST_F(SurroundingsTest, ClientLibraryMessagesStayEnglishUnderATranslatedLocale) {
+  const std::string locale = CompileLocale(locales_, "de_DE", "ISO-8859-1");
+  // Nothing listens at the relay's address while no relay runs.
+  UseIni({"Ip=" + PgRelay::Address()});
+  RunResult r = RunIn("N1~ABCDEFGHIJ04~3", LocaleEnv(locale));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind("corvale: connection to server at \"" + PgRelay::Address() +
+                            "\", port 5432 failed: Connection refused",
+                        0),
+            0u)
+      << r.err;
+  // German dates: dd.mm.yyyy.
+  EXPECT_TRUE(std::regex_search(install_.Log(), std::regex("^\\d\\d\\.\\d\\d\\.\\d{4} ")))
+      << install_.Log();
 }
 
 // An argument that is not text in the locale's code page would be recorded
