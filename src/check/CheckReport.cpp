@@ -26,6 +26,13 @@ std::string Sentence(const std::string& text) {
   return text + ".";
 }
 
+// Two sentences: what was found, then what to do.
+std::string CauseAndRemedy(const std::string& cause, const std::string& remedy) {
+  std::string todo = remedy;
+  if (!todo.empty() && todo.front() >= 'a' && todo.front() <= 'z') todo.front() -= 'a' - 'A';
+  return Sentence(cause) + " " + Sentence(todo);
+}
+
 }  // namespace
 
 void CheckReport::Ok(const std::string& subject, const std::string& found) {
@@ -35,10 +42,12 @@ void CheckReport::Ok(const std::string& subject, const std::string& found) {
 void CheckReport::Fail(const std::string& subject, const std::string& cause,
                        const std::string& remedy) {
   ++failures_;
-  // Two sentences: what was found, then what to do.
-  std::string todo = remedy;
-  if (!todo.empty() && todo.front() >= 'a' && todo.front() <= 'z') todo.front() -= 'a' - 'A';
-  Line("FAIL  ", subject + ": " + Sentence(cause) + " " + Sentence(todo));
+  Line("FAIL  ", subject + ": " + CauseAndRemedy(cause, remedy));
+}
+
+void CheckReport::Warn(const std::string& subject, const std::string& cause,
+                       const std::string& remedy) {
+  Line("warn  ", subject + ": " + CauseAndRemedy(cause, remedy));
 }
 
 int CheckReport::Summary() {
