@@ -67,6 +67,7 @@ remove_shared_memory() {
 # Stops the formation recorded in the state folder and removes its folder.
 stop_formation() {
   local record="$STATE/formation"
+  rm -f "$STATE/unavailable"
   [[ -f "$record" ]] || return 0
   local tmp="" run_as=""
   # shellcheck source=/dev/null
@@ -173,8 +174,17 @@ start_formation() {
   cd /
   stop_cluster
 
-  command -v pg_autoctl >/dev/null ||
-    die "pg_autoctl is not installed (apt-get install postgresql-15-auto-failover, or scripts/install-deps as root)"
+  if ! command -v pg_autoctl >/dev/null; then
+    local missing="pg_autoctl is not installed (apt-get install postgresql-15-auto-failover, or scripts/install-deps as root)"
+    # The test run goes on without the formation; its tests read why.
+    if [[ -n "${CORVALE_PG_FORMATION_OPTIONAL:-}" ]]; then
+      echo "$missing" >"$STATE/unavailable"
+      echo "pgcluster: no formation: $missing"
+      exit 0
+    fi
+    die "$missing"
+  fi
+  rm -f "$STATE/unavailable"
   [[ -f "$SCHEMA" ]] || die "schema file $SCHEMA is missing"
   local name address
   for name in "${FORMATION_NODES[@]}"; do
