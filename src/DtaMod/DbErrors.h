@@ -26,4 +26,24 @@ class EUniError : public EDAError {
   const char* ClassName() const override { return "EUniError"; }
 };
 
+// The connection broke while a statement ran: whether the server received
+// and carried it out is unknown.
+class EConnectionLost : public EUniError {
+ public:
+  using EUniError::EUniError;
+};
+
+// A statement had no answer within its bound and was cancelled.
+class EStatementTimeout : public EUniError {
+ public:
+  using EUniError::EUniError;
+};
+
+// The connection broke while the availability change was being committed
+// and no server could say afterwards whether the commit was kept.
+class ECommitUncertain : public EUniError {
+ public:
+  using EUniError::EUniError;
+};
+
 }  // namespace corvale

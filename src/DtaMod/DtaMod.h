@@ -4,6 +4,8 @@
 // and the short transaction of the availability change. The client library
 // stays inside PgConnection.cpp. Destroying the module closes the connection.
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,17 +62,26 @@ class TQuery {
   std::vector<Row> rows_;
 };
 
+// How a commit ended when it did not fail.
+enum class EsitoCommit {
+  kConfermato,      // the server answered it
+  kConfermatoDopo,  // its answer was lost; a new connection found it kept
+};
+
 class TDataMod {
  public:
-  TDataMod();
+  // Every statement not answered within `limiteComando` is cancelled (see
+  // PgConnection::Run); a run always takes the default of 30 seconds.
+  explicit TDataMod(std::chrono::milliseconds limiteComando = std::chrono::seconds(30));
   ~TDataMod();
   TDataMod(const TDataMod&) = delete;
   TDataMod& operator=(const TDataMod&) = delete;
 
   // Closes any connection and opens a new one with the settings Ip, NomeDb,
-  // Utente and Password (port 5432, 15 s connect time-out), and nothing from
-  // the environment. Throws EUniError with the driver's or server's message
-  // (never the password).
+  // Utente and Password (port 5432, 15 s connect time-out, a server that
+  // takes writes), and nothing from the environment. Throws EUniError with
+  // the driver's or server's message (never the password), or before trying
+  // when Utente is empty.
   void DbConnect();
   // Closes the connection (rolling back an open transaction); no-op when closed.
   void Disconnect();
@@ -81,18 +92,33 @@ class TDataMod {
   // `qryField` is unchanged. A closed connection is opened first.
   void DbQry(TQuery*& qryField, const Statement& sSQL);
 
-  // Executes a statement. A rejection is shown as the statement box on
-  // standard error ("<title>: EUniError error <message>") and swallowed; the
-  // box text is returned so the caller can log it, and StatementRejected()
-  // turns true for the rest of the process.
+  // Executes a statement. A rejection, and an insert, update or delete that
+  // changed no row, is shown as the statement box on standard error
+  // ("<title>: EUniError error <message>") and swallowed; the box text is
+  // returned so the caller can log it, and StatementRejected() turns true for
+  // the rest of the process. A statement that did not answer in time is no
+  // rejection: EStatementTimeout ends the run.
   std::optional<std::string> DbExec(const Statement& sComando);
   bool StatementRejected() const { return rejected_; }
 
+  // Executes a statement and returns how many rows it changed (-1 for a
+  // statement that changes none by nature). Throws EUniError when it is
+  // rejected, EStatementTimeout when it does not answer in time.
+  std::int64_t DbEsegui(const Statement& sComando);
+  // Shows the statement box for `rifiuto`, the failure of DbEsegui or the
+  // caller's own, marks the run as rejected and returns the box text.
+  std::string MostraRifiuto(const std::exception& rifiuto);
+
   bool InTransazione() const;
   void InizioTransazione();  // begins, unless a transaction is active
-  // Commits, if one is active. Throws EUniError when the server rolled the
-  // transaction back instead because a statement in it had failed.
-  void FineTransazione();
+  // Commits, if one is active. `idTransazione` is the transaction's id
+  // (pg_current_xact_id()), learnt inside it: when the connection breaks or
+  // the commit does not answer in time, new connections with the same
+  // settings ask the server what became of it, for up to 15 seconds. Throws
+  // EUniError when the server rolled the transaction back (because a
+  // statement in it had failed, or the connection was lost before the
+  // commit took), ECommitUncertain when no server answered.
+  EsitoCommit FineTransazione(const std::string& idTransazione);
   void CancellaTransazione();  // rolls back, if one is active
 
  private:
@@ -100,8 +126,11 @@ class TDataMod {
   // last set when it is closed.
   void Open(TQuery& query, const Statement& sSQL);
 
+  EsitoCommit ConfermaDopoPerdita(const std::string& idTransazione);
+
   struct Connection;
   std::unique_ptr<Connection> conn_;
+  std::chrono::milliseconds limite_;
   TQuery SqlQry{"SqlQry"};
   bool rejected_ = false;
 };

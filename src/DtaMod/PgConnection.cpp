@@ -2,10 +2,12 @@
 
 #include <libpq-fe.h>
 
+#include <cstdlib>
 #include <string_view>
 
 #include "DtaMod/DbErrors.h"
 #include "DtaMod/ServerList.h"
+#include "DtaMod/SocketWait.h"
 #include "rtl/Process.h"
 #include "rtl/ResolveIpv4.h"
 
@@ -20,8 +22,13 @@ struct ConnCloser {
 struct ResultClearer {
   void operator()(PGresult* r) const { PQclear(r); }
 };
+struct CancelFreer {
+  void operator()(PGcancel* c) const { PQfreeCancel(c); }
+};
 using ConnPtr = std::unique_ptr<PGconn, ConnCloser>;
 using ResultPtr = std::unique_ptr<PGresult, ResultClearer>;
+using CancelPtr = std::unique_ptr<PGcancel, CancelFreer>;
+using Clock = std::chrono::steady_clock;
 
 // The client library's texts span lines ("...failed: Connection refused\n\tIs
 // the server running..."); the box and the run log take one line each, so
@@ -96,9 +103,23 @@ std::string RefusedLoginText(std::string text, const std::string& user) {
   return text;
 }
 
+// "30 seconds", or milliseconds for a bound that is not a whole second.
+std::string BoundText(std::chrono::milliseconds bound) {
+  if (bound.count() % 1000 == 0) return std::to_string(bound.count() / 1000) + " seconds";
+  return std::to_string(bound.count()) + " ms";
+}
+
+bool ChangesRows(std::string_view status) {
+  for (std::string_view verb : {"INSERT ", "UPDATE ", "DELETE ", "MERGE "})
+    if (status.substr(0, verb.size()) == verb) return true;
+  return false;
+}
+
 PgRows Fetch(const PGresult* r) {
   PgRows out;
   out.commandStatus = PQcmdStatus(const_cast<PGresult*>(r));
+  if (ChangesRows(out.commandStatus))
+    out.changedRows = std::strtoll(PQcmdTuples(const_cast<PGresult*>(r)), nullptr, 10);
   const int columns = PQnfields(r);
   for (int j = 0; j < columns; ++j) out.columns.emplace_back(PQfname(r, j));
   const int rows = PQntuples(r);
@@ -122,6 +143,44 @@ PgRows Fetch(const PGresult* r) {
 }
 
 void IgnoreNotice(void*, const char*) {}
+
+enum class Answer { kComplete, kBroken, kLate };
+
+// Reads what the server sends until the last result of the statement sent
+// has arrived (each result is kept in `results`, the last error preferred),
+// the connection breaks, or `deadline` passes.
+Answer Collect(PGconn* conn, Clock::time_point deadline, ResultPtr& result) {
+  for (;;) {
+    while (!PQisBusy(conn)) {
+      ResultPtr next(PQgetResult(conn));
+      if (!next) return Answer::kComplete;
+      // A failure stays the answer, whatever follows it.
+      const ExecStatusType previous = PQresultStatus(result.get());
+      if (!result || previous == PGRES_TUPLES_OK || previous == PGRES_COMMAND_OK ||
+          previous == PGRES_EMPTY_QUERY)
+        result = std::move(next);
+      if (PQresultStatus(result.get()) == PGRES_COPY_IN ||
+          PQresultStatus(result.get()) == PGRES_COPY_OUT ||
+          PQresultStatus(result.get()) == PGRES_COPY_BOTH)
+        return Answer::kComplete;
+    }
+    if (PQstatus(conn) == CONNECTION_BAD) return Answer::kBroken;
+    if (!WaitForSocket(PQsocket(conn), false, deadline)) return Answer::kLate;
+    if (!PQconsumeInput(conn)) return Answer::kBroken;
+  }
+}
+
+// Sends the statement whole: libpq queues what the socket does not take at once.
+bool Send(PGconn* conn, Clock::time_point deadline) {
+  for (;;) {
+    const int left = PQflush(conn);
+    if (left == 0) return true;
+    if (left < 0) return false;
+    if (!WaitForSocket(PQsocket(conn), true, deadline)) return false;
+    // The server may answer before it has read everything: take what it says.
+    if (!PQconsumeInput(conn)) return false;
+  }
+}
 
 }  // namespace
 
@@ -180,6 +239,7 @@ void PgConnection::Open(const PgSettings& s) {
                         "passfile",
                         "target_session_attrs",
                         nullptr};
+  const std::string connectSeconds = std::to_string(s.connectSeconds);
   // read-write: a standby (or a server made read-only) is passed over for
   // the next one; with none left the connection fails, before anything of
   // the movement is looked up or written.
@@ -189,7 +249,7 @@ void PgConnection::Open(const PgSettings& s) {
                           database.c_str(),
                           s.user.c_str(),
                           s.password.c_str(),
-                          "15",
+                          connectSeconds.c_str(),
                           "disable",
                           "disable",
                           "UTF8",
@@ -221,30 +281,56 @@ bool PgConnection::IsOpen() const {
   return handle_ && PQstatus(handle_->conn.get()) == CONNECTION_OK;
 }
 
-PgRows PgConnection::Run(const Statement& statement) {
+PgRows PgConnection::Run(const Statement& statement, std::chrono::milliseconds bound) {
   if (!IsOpen()) throw EUniError("no connection to the server");
   PGconn* conn = handle_->conn.get();
+  const Clock::time_point deadline = Clock::now() + bound;
   std::vector<const char*> values;
   values.reserve(statement.Params().size());
   for (const std::string& p : statement.Params()) values.push_back(p.c_str());
-  ResultPtr r(PQexecParams(conn, statement.ParamText().c_str(), static_cast<int>(values.size()),
-                           nullptr, values.data(), nullptr, nullptr, 0));
-  switch (PQresultStatus(r.get())) {
-    case PGRES_TUPLES_OK:
-    case PGRES_COMMAND_OK:
-    case PGRES_EMPTY_QUERY:
-      return Fetch(r.get());
-    case PGRES_COPY_IN:
-    case PGRES_COPY_OUT:
-    case PGRES_COPY_BOTH:
-      // The session now waits for a data stream that nothing here provides.
-      Close();
-      throw EUniError("COPY statements are not supported");
-    default:
-      break;
+  // Sent without blocking, so that a server that never answers (a lock held
+  // by another program, a server that stopped responding) holds the run for
+  // the bound at most.
+  ResultPtr r;
+  Answer answer = Answer::kBroken;
+  if (PQsendQueryParams(conn, statement.ParamText().c_str(), static_cast<int>(values.size()),
+                        nullptr, values.data(), nullptr, nullptr, 0)) {
+    answer = Send(conn, deadline) ? Collect(conn, deadline, r) : Answer::kLate;
+    if (PQstatus(conn) == CONNECTION_BAD) answer = Answer::kBroken;
+  }
+  if (answer == Answer::kLate) {
+    // The cancel request goes to the server (through a pooler too) on a
+    // connection of its own; the statement then ends with an error, and the
+    // session stays usable for the rollback.
+    CancelPtr cancel(PQgetCancel(conn));
+    char reason[256];
+    const bool cancelled = cancel && PQcancel(cancel.get(), reason, sizeof reason);
+    ResultPtr ignored;
+    if (!cancelled || Collect(conn, Clock::now() + bound, ignored) != Answer::kComplete) Close();
+    throw EStatementTimeout("the database did not answer within " + BoundText(bound) +
+                            ": the statement was cancelled");
+  }
+  if (answer == Answer::kComplete) {
+    switch (PQresultStatus(r.get())) {
+      case PGRES_TUPLES_OK:
+      case PGRES_COMMAND_OK:
+      case PGRES_EMPTY_QUERY:
+        return Fetch(r.get());
+      case PGRES_COPY_IN:
+      case PGRES_COPY_OUT:
+      case PGRES_COPY_BOTH:
+        // The session now waits for a data stream that nothing here provides.
+        Close();
+        throw EUniError("COPY statements are not supported");
+      default:
+        break;
+    }
   }
   std::string message = ErrorText(r.get(), conn);
-  if (PQstatus(conn) == CONNECTION_BAD) Close();
+  if (PQstatus(conn) == CONNECTION_BAD || answer == Answer::kBroken) {
+    Close();
+    throw EConnectionLost(message);
+  }
   throw EUniError(message);
 }
 

@@ -4,6 +4,8 @@
 // its primary message alone, any other as the client library's text on one
 // line. No message ever holds the password.
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +16,7 @@
 namespace corvale {
 
 // Where and as whom to connect. Always port 5432, plain TCP over IPv4,
-// 15 seconds to reach a server, text exchanged as UTF-8.
+// text exchanged as UTF-8.
 struct PgSettings {
   // IPv4 address or host name, or several separated by commas, tried in
   // order (ServerList); empty: 127.0.0.1.
@@ -25,7 +27,11 @@ struct PgSettings {
   // false: only a server that accepts writes will do (a standby is passed
   // over); true: the first server that admits the user, whatever its role.
   bool anyRole = false;
+  int connectSeconds = 15;  // to reach the server and log in; at least 2
 };
+
+// How long a statement may take before it is cancelled.
+inline constexpr std::chrono::milliseconds kStatementBound{30000};
 
 // A result read whole. char(n) values come without their trailing blanks;
 // every other value exactly as the server sends it as text.
@@ -33,6 +39,8 @@ struct PgRows {
   std::vector<std::string> columns;                           // names as the server reports them
   std::vector<std::vector<std::optional<std::string>>> rows;  // nullopt: NULL
   std::string commandStatus;  // "SELECT 1", "COMMIT", "ROLLBACK", …
+  // Rows an insert, update or delete changed; -1 for any other statement.
+  std::int64_t changedRows = -1;
 };
 
 class PgConnection {
@@ -50,9 +58,12 @@ class PgConnection {
   bool IsOpen() const;
 
   // Runs one statement, its values sent apart from the text, and fetches the
-  // whole result. Throws EUniError; a failure that breaks the connection
-  // (server gone, session ended by the server) also closes it.
-  PgRows Run(const Statement& statement);
+  // whole result. Throws EUniError; EConnectionLost when the connection broke
+  // (server gone, session ended by the server), which also closes it; and
+  // EStatementTimeout when no answer came within `bound`: the statement is
+  // then cancelled and its answer awaited once more for as long, else the
+  // connection is closed.
+  PgRows Run(const Statement& statement, std::chrono::milliseconds bound = kStatementBound);
 
   // True while a transaction is active, also one that a failed statement
   // has left to be rolled back.

@@ -3,9 +3,9 @@
 // there was nothing to run), 1 an error ended the run before anything of the
 // movement was written, 2 the run completed but a statement was rejected by
 // the database, 3 the availability change was committed and then an error
-// ended the run.
+// ended the run, 4 the connection was lost while the change was being
+// committed and no server could say afterwards whether it was kept.
 
-#include <clocale>
 #include <string>
 #include <vector>
 
@@ -25,6 +25,7 @@ constexpr int kCompletato = 0;
 constexpr int kErrore = 1;
 constexpr int kComandoRifiutato = 2;
 constexpr int kErroreDopoRegistrazione = 3;
+constexpr int kForseRegistrato = 4;
 
 const char kUso[] =
     "Usage: corvale SHOP~BARCODE~QUANTITY[~]\n"
@@ -42,6 +43,9 @@ const char kUso[] =
     "  2  done, but the database rejected a statement (see standard error and the log)\n"
     "  3  the movement was recorded, then an error ended the run (its report to the\n"
     "     web service or its error record may be missing): do not give it again\n"
+    "  4  the connection to the database was lost while the movement was being\n"
+    "     recorded and no server could tell afterwards whether it was: it may be\n"
+    "     recorded; check before giving it again\n"
     "\n"
     "      --check    tell whether a movement would go through here, recording none:\n"
     "                 the settings, the database and the shop tables, the web service\n"
@@ -68,7 +72,7 @@ void Errore(const std::string& messaggio, bool scriviNelLog) {
 int main(int argc, char** argv) {
   corvale::PrepareStandardStreams();
   corvale::ExePath();  // the program file's name as started, whatever happens to it later
-  std::setlocale(LC_ALL, "");
+  corvale::UseLocaleWithUntranslatedMessages();
   const std::vector<corvale::Argument> args = corvale::CommandLineArguments(argc, argv);
 
   const std::string primo = corvale::TFrmCorvale::PrimoArgomento(args).text;
@@ -96,6 +100,9 @@ int main(int argc, char** argv) {
     corvale::TDataMod DataMod;
     FrmCorvale.Timer1Timer(args, DataMod);
     return DataMod.StatementRejected() ? kComandoRifiutato : kCompletato;
+  } catch (const corvale::ECommitUncertain& e) {
+    Errore(e.Message(), true);
+    return kForseRegistrato;
   } catch (const corvale::EInOutError& e) {
     Errore(e.Message(), false);
   } catch (const corvale::Exception& e) {

@@ -39,6 +39,13 @@ void RemoveEnvironmentVariables(const std::string& prefix);
 // lines are seen. Call before anything opens a file.
 void PrepareStandardStreams();
 
+// Sets the process's locale from the environment, but for the language of
+// messages, which stays C: the libraries' own messages (the database
+// client's) are then plain English on every system, never text in a code
+// page that the log and standard error would read otherwise. Code page and
+// regional formats follow the environment.
+void UseLocaleWithUntranslatedMessages();
+
 // Write `text` to standard output or standard error as it stands, in one
 // piece where the system allows it; a failure is ignored: nobody reading
 // them never changes a run.

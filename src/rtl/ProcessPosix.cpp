@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <vector>
 
@@ -57,6 +58,11 @@ void RemoveEnvironmentVariables(const std::string& prefix) {
     if (entry.starts_with(prefix)) names.emplace_back(entry.substr(0, entry.find('=')));
   }
   for (const std::string& name : names) unsetenv(name.c_str());
+}
+
+void UseLocaleWithUntranslatedMessages() {
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_MESSAGES, "C");
 }
 
 void PrepareStandardStreams() {

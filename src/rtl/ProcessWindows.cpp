@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cwchar>
 #include <vector>
 
@@ -97,6 +98,12 @@ void RemoveEnvironmentVariables(const std::string& prefix) {
     SetEnvironmentVariableW(Wide(name), nullptr);
     RemoveFromRunTimeCopies(name);
   }
+}
+
+void UseLocaleWithUntranslatedMessages() {
+  // The Windows build's client library carries no translations, and the C
+  // run-time library has no category of messages.
+  std::setlocale(LC_ALL, "");
 }
 
 void PrepareStandardStreams() {

@@ -58,7 +58,11 @@ void TFrmCorvale::LeggiDb(const std::string& Value, TDataMod& DataMod) {
   // when the program ends.
   if (!RisolviArticolo(DataMod, m)) return;
   RisolviTaglia(DataMod, m);
-  AggiornaDisponibilita(DataMod, m, [this] { registrato_ = true; });
+  // The service is told only of what the shop's database took.
+  if (!AggiornaDisponibilita(DataMod, m, [this] { registrato_ = true; })) {
+    DataMod.Disconnect();
+    return;
+  }
   if (DaNotificare(DataMod, m)) {
     CreaParametriPost(m);
     ConsegnaPost(DataMod, m, [this] { return FaiPost(); });

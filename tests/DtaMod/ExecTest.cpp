@@ -1,6 +1,8 @@
 // Executing statements: the statement box, values kept apart from the SQL,
 // auto-commit and transactions.
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "DataModFixture.h"
@@ -98,15 +100,15 @@ TEST_F(DtaModExec, QuotesInValuesAreOnlyData) {
 TEST_F(DtaModExec, TransactionEndsAsAsked) {
   struct Case {
     const char* name;
-    void (TDataMod::*end)();
+    std::function<void(TDataMod&)> end;
     const char* rowsKept;
-  } cases[] = {{"FineTransazione", &TDataMod::FineTransazione, "1"},
-               {"CancellaTransazione", &TDataMod::CancellaTransazione, "0"},
-               {"Disconnect", &TDataMod::Disconnect, "0"}};
+  } cases[] = {{"FineTransazione", [](TDataMod& d) { d.FineTransazione(""); }, "1"},
+               {"CancellaTransazione", [](TDataMod& d) { d.CancellaTransazione(); }, "0"},
+               {"Disconnect", [](TDataMod& d) { d.Disconnect(); }, "0"}};
   for (const Case& c : cases) {
     db.Exec("delete from tabneg");
     // Without a transaction both ends do nothing.
-    dm.FineTransazione();
+    dm.FineTransazione("");
     dm.CancellaTransazione();
     dm.InizioTransazione();
     dm.InizioTransazione();  // already active: no second begin
@@ -114,7 +116,7 @@ TEST_F(DtaModExec, TransactionEndsAsAsked) {
     EXPECT_EQ(dm.DbExec(Statement("insert into tabneg (codicenegozio) values ('N1')")),
               std::nullopt);
     EXPECT_EQ(CountOf("tabneg"), "0") << c.name << ": not visible before the end";
-    (dm.*c.end)();
+    c.end(dm);
     EXPECT_FALSE(dm.InTransazione()) << c.name;
     EXPECT_EQ(CountOf("tabneg"), c.rowsKept) << c.name;
   }
@@ -125,10 +127,71 @@ TEST_F(DtaModExec, CommitAfterARejectedStatementIsAnError) {
   dm.DbExec(Statement("insert into tabneg (codicenegozio) values ('N1')"));
   EXPECT_TRUE(ExecCapturing(dm, Statement("insert into nosuchtable values (1)")).box.has_value());
   EXPECT_TRUE(dm.InTransazione());
-  EXPECT_EQ(Failure([&] { dm.FineTransazione(); }),
+  EXPECT_EQ(Failure([&] { dm.FineTransazione(""); }),
             "EUniError: the transaction was rolled back: a statement in it had failed");
   EXPECT_FALSE(dm.InTransazione());
   EXPECT_EQ(CountOf("tabneg"), "0");
+}
+
+// An insert, update or delete that changes no row is rejected like a
+// statement the server refused; the count is read for each.
+TEST_F(DtaModExec, ChangedRowsAreCounted) {
+  struct Case {
+    Statement sql;
+    std::int64_t changed;
+  } cases[] = {
+      {Statement("insert into tabneg (codicenegozio) values ('N1'), ('N2')"), 2},
+      {Statement("update tabneg set areageografica = 'Nord' where codicenegozio = 'N1'"), 1},
+      {Statement("update tabneg set areageografica = 'Sud' where codicenegozio = 'N9'"), 0},
+      {Statement("delete from tabneg where codicenegozio = 'N9'"), 0},
+      {Statement("select * from tabneg"), -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dm.DbEsegui(c.sql), c.changed) << c.sql.DisplayText();
+  const ExecOutcome o = ExecCapturing(
+      dm, Statement("update tabneg set areageografica = 'Sud' where codicenegozio = 'N9'"));
+  EXPECT_EQ(o.box, "EUniError error no row was changed: the row is not there for this statement");
+  EXPECT_TRUE(dm.StatementRejected());
+}
+
+// A statement that another session's lock holds is cancelled at the bound,
+// whatever it is, and the session goes on: its transaction rolls back and the
+// next statement runs. The cancel goes through a pooler too.
+TEST_F(DtaModExec, StatementHeldBeyondTheBoundIsCancelled) {
+  TDataMod quick(std::chrono::milliseconds(700));
+  quick.DbConnect();
+  test::PgSession other(db);
+  other.Exec("begin; lock table tabneg in access exclusive mode");
+  const std::string late =
+      "EUniError: the database did not answer within 700 ms: the statement was cancelled";
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  } cases[] = {
+      {"DbExec",
+       [&] { quick.DbExec(Statement("insert into tabneg (codicenegozio) values ('N1')")); }},
+      {"DbQry",
+       [&] {
+         TQuery* q = nullptr;
+         quick.DbQry(q, Statement("select * from tabneg"));
+       }},
+  };
+  for (const Case& c : cases) {
+    quick.InizioTransazione();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Failure(c.run), late) << c.name;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.7) << c.name;
+    EXPECT_LT(seconds, 5.0) << c.name;
+    EXPECT_TRUE(quick.IsDbConnect()) << c.name;
+    quick.CancellaTransazione();
+    EXPECT_FALSE(quick.InTransazione()) << c.name;
+  }
+  EXPECT_FALSE(quick.StatementRejected());
+  other.Exec("rollback");
+  TQuery* q = nullptr;
+  quick.DbQry(q, Statement("select count(*) as n from tabneg"));
+  EXPECT_EQ(q->FieldByName("n").AsString(), "0");
 }
 
 }  // namespace

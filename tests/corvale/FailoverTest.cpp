@@ -130,8 +130,9 @@ TEST_F(FailoverTest, StandbyListedFirstIsPassedOverAndAloneRefused) {
 
   const RunResult check = install_->Run({"--check"});
   EXPECT_EQ(check.exitCode, 0) << check.out;
-  EXPECT_NE(check.out.find("ok    server " + standby + ": reachable, standby: a run passes it over\n"),
-            std::string::npos)
+  EXPECT_NE(
+      check.out.find("ok    server " + standby + ": reachable, standby: a run passes it over\n"),
+      std::string::npos)
       << check.out;
   EXPECT_NE(check.out.find("ok    server " + primary +
                            ": reachable, primary, accepts writes: a run uses this one\n"),
@@ -257,7 +258,8 @@ TEST_F(FailoverTest, PrimaryKilledUnderLoadLosesAndDoublesNothing) {
     const std::string quantity = std::to_string(m.quantity);
     const int posted = reports["quantity=" + quantity];
     if (status == 0 || status == 3) {
-      if (rows.empty() && ++lost <= 5) ADD_FAILURE() << barcode << " ended " << status << " but is not there";
+      if (rows.empty() && ++lost <= 5)
+        ADD_FAILURE() << barcode << " ended " << status << " but is not there";
       if (rows.size() > 1 && ++doubled <= 5) ADD_FAILURE() << barcode << " is there twice";
       if (!rows.empty()) EXPECT_EQ(rows.front(), quantity) << barcode;
       if (status == 0) EXPECT_EQ(posted, 1) << barcode << " reported " << posted << " times";
@@ -276,8 +278,9 @@ TEST_F(FailoverTest, PrimaryKilledUnderLoadLosesAndDoublesNothing) {
   }
 
   const double gap = firstSuccessAfterKill - lastSuccessBefore;
-  std::printf("failover: primary %s killed at %.1f s, %s primary since; %d movements by %d workers\n",
-              primary.c_str(), double(killedAt), newPrimary.c_str(), count, kWorkers);
+  std::printf(
+      "failover: primary %s killed at %.1f s, %s primary since; %d movements by %d workers\n",
+      primary.c_str(), double(killedAt), newPrimary.c_str(), count, kWorkers);
   std::printf("  before %d, during %d, after %d; no movement went through for %.1f s\n", before,
               during, after, gap);
   std::printf("  movements/s: %.1f before, %.1f after\n", successesBefore / double(killedAt),

@@ -10,12 +10,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <random>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "ShopFixture.h"
 #include "support/HttpPeer.h"
+#include "support/PgRelay.h"
 
 namespace corvale::test {
 namespace {
@@ -110,6 +114,106 @@ TEST_F(LoadTest, ThousandConcurrentMovementsAreEachCountedOnce) {
   std::sort(arguments.begin(), arguments.end());
   std::sort(movements.begin(), movements.end());
   EXPECT_EQ(arguments, movements);
+}
+
+// The same day with connections that break: a relay between the runs and the
+// database cuts about one connection in twenty at a point drawn at random
+// (the seed is printed; CORVALE_RELAY_SEED replays it). Afterwards the status
+// of every run must match the stock: a movement that ended 0 or 3 counted
+// exactly once, one that ended 1 or 2 not at all, one that ended 4 looked up
+// and reported. Each movement has a quantity of its own, and a trigger
+// records what each committed change added, so each is found by itself.
+TEST_F(LoadTest, BrokenConnectionsNeverLoseOrDoubleAMovement) {
+  db_.Exec(
+      "insert into tabvarcpf values ('C7', 'K2', 'Rosso', null, null, null);"
+      "create table registro (barcode varchar(12), aggiunto integer);"
+      "create function registra() returns trigger language plpgsql as $$ begin "
+      "insert into registro values (new.barcode, new.qta - case when tg_op = 'UPDATE' "
+      "then old.qta else 0 end); return new; end $$;"
+      "create trigger registra after insert or update on tabdisponibile "
+      "for each row execute function registra()");
+  HttpPeer service({PeerAction::Reply(OkReply(R"({"reqCode":"200"})"))});
+  PgRelay relay(db_.Address());
+  UseIni({"Ip=" + PgRelay::Address(), "Url=" + service.Url("/stock"), "MaxRetry=0"});
+  const char* replay = std::getenv("CORVALE_RELAY_SEED");
+  const unsigned seed =
+      replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device()();
+  std::printf("relay seed %u\n", seed);
+  relay.CutAtRandom(seed, 20);
+
+  const std::string barcodes[] = {"ABCDEFGHIJ02", "ABCDEFGHIJ04", "ABCDEFGHIJ07", "ABCDEFGHIJ11"};
+  std::vector<std::string> movements;
+  std::vector<int> quantities;
+  for (int i = 0; i < kMovements; ++i) {
+    quantities.push_back(i % 2 ? -(i + 1) : i + 1);  // returns and sales, each its own
+    movements.push_back("N2~" + barcodes[i % 4] + "~" + std::to_string(quantities.back()));
+  }
+  std::vector<RunResult> results(kMovements);
+  std::atomic<int> next{0};
+  RunOptions options;
+  options.timeoutMs = 60000;
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w)
+    workers.emplace_back([&] {
+      for (int i = next++; i < kMovements; i = next++)
+        results[i] = install_.Run({movements[i]}, options);
+    });
+  for (std::thread& t : workers) t.join();
+
+  std::map<std::string, int> recorded;  // "barcode|added" of each committed change
+  for (const std::string& row : Rows("select barcode, aggiunto from registro")) ++recorded[row];
+  std::set<std::string> posted;
+  for (const std::string& request : service.Requests()) {
+    const std::size_t at = request.find("&quantity=");
+    const std::string quantity = request.substr(at + 10);
+    EXPECT_TRUE(posted.insert(quantity).second) << "posted twice: " << quantity;
+  }
+  std::map<int, int> byStatus;
+  int uncertainRecorded = 0;
+  for (int i = 0; i < kMovements; ++i) {
+    const RunResult& r = results[i];
+    ++byStatus[r.exitCode];
+    const std::string key = barcodes[i % 4] + "|" + std::to_string(quantities[i]);
+    const int times = recorded.count(key) ? recorded[key] : 0;
+    const bool reported = posted.count(std::to_string(quantities[i])) != 0;
+    switch (r.exitCode) {
+      case 0:
+        EXPECT_EQ(times, 1) << movements[i] << " ended 0";
+        EXPECT_TRUE(reported) << movements[i] << " ended 0";
+        break;
+      case 3:
+        EXPECT_EQ(times, 1) << movements[i] << " ended 3: " << r.err;
+        break;
+      case 1:
+      case 2:
+        EXPECT_EQ(times, 0) << movements[i] << " ended " << r.exitCode << ": " << r.err;
+        EXPECT_FALSE(reported) << movements[i];
+        break;
+      case 4:
+        EXPECT_LE(times, 1) << movements[i] << " ended 4";
+        EXPECT_FALSE(reported) << movements[i];
+        uncertainRecorded += times;
+        std::printf("status 4: %s %s\n", movements[i].c_str(),
+                    times ? "was recorded" : "was not recorded");
+        break;
+      default:
+        ADD_FAILURE() << movements[i] << " ended " << r.exitCode << ": " << r.err;
+    }
+  }
+  // The stock holds exactly the recorded changes: nothing else moved it.
+  EXPECT_EQ(Rows("select count(*) from (select barcode, sum(aggiunto) s from registro group by 1) "
+                 "r full join tabdisponibile d using (barcode) where d.codicenegozio = 'N2' and "
+                 "d.qta is distinct from coalesce(r.s, 0) + case when d.barcode = 'ABCDEFGHIJ04' "
+                 "then 10 else 0 end"),
+            Lines{"0"});
+  EXPECT_EQ(Rows("select count(*) from tabdisponibile group by codicenegozio, barcode "
+                 "having count(*) > 1"),
+            Lines{});
+  std::printf(
+      "%d connections cut; status 0: %d, 1: %d, 2: %d, 3: %d, 4: %d (%d of them recorded)\n",
+      relay.Cuts(), byStatus[0], byStatus[1], byStatus[2], byStatus[3], byStatus[4],
+      uncertainRecorded);
+  EXPECT_GT(relay.Cuts(), 0);
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ TEST_F(ServerListTest, NoServerTakesTheMovementAndEachOneIsNamed) {
   EXPECT_EQ(run.err.find("not-the-password"), std::string::npos);
   const Lines log = install_.LogMessages();
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back().rfind("LeggiDb - Errore - connection to server at \"" + RefusedAddress(), 0), 0u)
+  EXPECT_EQ(log.back().rfind("LeggiDb - Errore - connection to server at \"" + RefusedAddress(), 0),
+            0u)
       << log.back();
   EXPECT_EQ(Disponibile(), Lines{kN2Row});
 }

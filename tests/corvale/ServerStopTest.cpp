@@ -67,8 +67,8 @@ TEST_F(ServerStopTest, ServerDownBeforeTheRun) {
 }
 
 // Stopped while the insert (a new row) or the update (N2's row) waits in the
-// server: the transaction is lost whole, and the run's attempt to go on
-// without the server ends it.
+// server: the transaction is lost whole, the statement is reported as
+// rejected, and the run ends there, posting nothing.
 TEST_F(ServerStopTest, ServerStoppedDuringTheUpdate) {
   struct Case {
     std::string movement;
@@ -89,15 +89,14 @@ TEST_F(ServerStopTest, ServerStoppedDuringTheUpdate) {
 
     EXPECT_FALSE(r.timedOut) << shown;
     EXPECT_LT(r.seconds, 30.0) << shown;
-    EXPECT_EQ(r.exitCode, 1) << shown << "\n" << r.err;
-    // First the lost statement, then the error that ended the run.
+    EXPECT_EQ(r.exitCode, 2) << shown << "\n" << r.err;
     EXPECT_EQ(r.err.rfind("corvale: EUniError error ", 0), 0u) << shown << "\n" << r.err;
     Lines log = install_.LogMessages();
-    ASSERT_GE(log.size(), 3u) << shown;
-    EXPECT_EQ(log[log.size() - 2].rfind("LeggiDb - Comando rifiutato - EUniError error ", 0), 0u)
+    ASSERT_GE(log.size(), 2u) << shown;
+    EXPECT_EQ(log[log.size() - 2].rfind("LeggiDb - ", 0), 0u) << shown;
+    EXPECT_EQ(log.back().rfind("LeggiDb - Comando rifiutato - EUniError error ", 0), 0u)
         << shown << "\n"
-        << log[log.size() - 2];
-    EXPECT_EQ(log.back().rfind("LeggiDb - Errore - ", 0), 0u) << shown << "\n" << log.back();
+        << log.back();
     EXPECT_EQ(DisponibileAfresh(), Lines{kN2Row}) << shown;
   }
   Psql(db_.Name(), kFastAvailabilitySql);

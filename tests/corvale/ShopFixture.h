@@ -37,7 +37,21 @@ class ShopTest : public ::testing::Test {
         "'L05', '04', 10);");
   }
 
-  void UseIni(const std::vector<std::string>& extra) { install_.WriteIni(db_.IniText(extra)); }
+  // This database's Corvale.ini with `lines` ("Key=value"), each in place of
+  // the line of its key or added.
+  void UseIni(const std::vector<std::string>& lines) {
+    std::string ini = db_.IniText();
+    for (const std::string& line : lines) {
+      const std::string key = "\n" + line.substr(0, line.find('=') + 1);
+      const std::size_t at = ini.find(key);
+      if (at == std::string::npos) {
+        ini += line + "\n";
+      } else {
+        ini.replace(at + 1, ini.find('\n', at + 1) - at - 1, line);
+      }
+    }
+    install_.WriteIni(ini);
+  }
   RunResult Run(const std::string& movement) const { return install_.Run({movement}); }
 
   // The rows of a query, each as its values joined by "|" (NULL as "<null>").
@@ -56,13 +70,13 @@ class ShopTest : public ::testing::Test {
   }
 
   // The first run of this install was N1's new item, whose insert the
-  // database refused with `box`: logged, reported, and nothing written.
+  // database refused with `box`: logged, reported, nothing written, and the
+  // run ended there, without asking whether to post.
   void ExpectInsertRejected(const std::string& box) const {
     Lines log = install_.LogMessages();
-    ASSERT_EQ(log.size(), 8u);
+    ASSERT_EQ(log.size(), 7u);
     EXPECT_EQ(log[5].rfind("LeggiDb - insert into tabdisponibile", 0), 0u) << log[5];
     EXPECT_EQ(log[6], "LeggiDb - Comando rifiutato - " + box);
-    EXPECT_EQ(log[7], kNoUrl);
     EXPECT_EQ(Disponibile(), Lines{kN2Row});
   }
 

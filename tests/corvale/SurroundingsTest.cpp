@@ -49,9 +49,8 @@ TEST_F(SurroundingsTest, StandardErrorClosedOrUnreadChangesNothing) {
     const std::string shown = mode == StdErr::kClosed ? "closed" : "reader gone";
     EXPECT_EQ(r.exitCode, 2) << shown;
     Lines log = install_.LogMessages();
-    ASSERT_EQ(log.size(), before + 8) << shown;
+    ASSERT_EQ(log.size(), before + 7) << shown;
     EXPECT_EQ(log[before + 6], "LeggiDb - Comando rifiutato - " + kInsertBox) << shown;
-    EXPECT_EQ(log[before + 7], kNoUrl) << shown;
     EXPECT_EQ(Disponibile(), Lines{kN2Row}) << shown;
   }
 

@@ -193,3 +193,20 @@ std::string PgTestDb::IniText(const std::vector<std::string>& extraLines) const 
 }
 
 }  // namespace corvale::test
+
+namespace corvale::test {
+
+struct PgSession::Connection {
+  ConnPtr conn;
+};
+
+PgSession::PgSession(const PgTestDb& db, const std::string& user, const std::string& password)
+    : conn_(std::make_unique<Connection>(
+          Connection{Connect(user.empty() ? Cluster().user : user,
+                             user.empty() ? Cluster().password : password, db.Name())})) {}
+
+PgSession::~PgSession() = default;
+
+void PgSession::Exec(const std::string& sql) const { Run(conn_->conn.get(), sql); }
+
+}  // namespace corvale::test

@@ -73,4 +73,22 @@ class PgTestDb {
   std::unique_ptr<Session> session_;
 };
 
+// Another program of the shop system working on a test database: a session
+// of its own as the cluster's user (or `user`), whose transaction, once
+// begun, stays open between calls until it is committed or rolled back or the
+// object goes. Exec throws std::runtime_error with the server's message.
+class PgSession {
+ public:
+  explicit PgSession(const PgTestDb& db, const std::string& user = "",
+                     const std::string& password = "");
+  ~PgSession();
+  PgSession(const PgSession&) = delete;
+  PgSession& operator=(const PgSession&) = delete;
+  void Exec(const std::string& sql) const;
+
+ private:
+  struct Connection;
+  std::unique_ptr<Connection> conn_;
+};
+
 }  // namespace corvale::test
