@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "DtaMod/DbErrors.h"
+#include "DtaMod/ServerList.h"
 #include "DtaMod/SocketWait.h"
 #include "rtl/Process.h"
 #include "rtl/ResolveIpv4.h"
@@ -50,14 +51,33 @@ std::string OneLine(const char* text) {
   return out;
 }
 
-// The settings name the server as an IPv4 address or a host name; a name is
-// resolved here, to IPv4 only, so that the client library never tries IPv6.
-std::string ServerAddress(const std::string& server) {
+// The settings name each server as an IPv4 address or a host name; a name
+// is resolved here, to IPv4 only, so that the client library never tries
+// IPv6. Empty when it cannot be resolved, with the reason in `failure`.
+std::string ServerAddress(const std::string& server, std::string& failure) {
   const Ipv4Lookup found = ResolveIpv4(server);
-  if (!found.address)
-    throw EUniError("could not translate host name \"" + server +
-                    "\" to address: " + found.failure);
-  return Ipv4Text(*found.address);
+  if (found.address) return Ipv4Text(*found.address);
+  failure = "could not translate host name \"" + server + "\" to address: " + found.failure;
+  return "";
+}
+
+// With several servers the client library tells of each one tried, a
+// message (with indented hint lines) after the other: one line, each
+// server's words apart from the next one's.
+std::string ServersLine(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    const bool hint = line.front() == '\t' || line.front() == ' ';
+    if (!out.empty()) out += hint ? " " : "; ";
+    out += line.substr(line.find_first_not_of(" \t"));
+  }
+  return out;
 }
 
 // A server error carries its primary message alone; anything else (the
@@ -182,16 +202,36 @@ void PgConnection::Open(const PgSettings& s) {
   // in ~/.pgpass. A name below the program file cannot exist (the file is no
   // folder), so the lookup finds nothing, quietly.
   const std::string noPasswordFile = ExePath() + kPathSeparator + "no-password-file";
-  const std::string host = s.server.empty() ? "127.0.0.1" : s.server;
-  const std::string hostaddr = ServerAddress(host);
+  // libpq's own host list: the servers in the order given, each at port
+  // 5432; a name that cannot be resolved is passed over like a server that
+  // cannot be reached.
+  const std::vector<std::string> servers = ServerList(s.server);
+  std::string hosts;
+  std::string hostaddrs;
+  std::vector<std::string> unresolved;
+  for (const std::string& server : servers) {
+    std::string failure;
+    const std::string address = ServerAddress(server, failure);
+    if (address.empty()) {
+      unresolved.push_back(failure);
+      continue;
+    }
+    hosts += (hosts.empty() ? "" : ",") + server;
+    hostaddrs += (hostaddrs.empty() ? "" : ",") + address;
+  }
+  std::string unresolvedText;
+  for (const std::string& failure : unresolved)
+    unresolvedText += (unresolvedText.empty() ? "" : "; ") + failure;
+  if (hosts.empty()) throw EUniError(unresolvedText);
   // An empty database name means the one named like the user; naming it
   // here keeps PGDATABASE out of the choice.
   const std::string& database = s.database.empty() ? s.user : s.database;
   const std::string connectSeconds = std::to_string(s.connectSeconds);
   // The keepalives: a server that vanished without closing (power gone,
   // cable pulled) is noticed after 10 s of silence and 3 probes 5 s apart.
-  // target_session_attrs: a standby or a read-only database would reject the
-  // change after the look-ups, so it is refused at connect instead.
+  // target_session_attrs read-write: a standby (or a server made read-only)
+  // is passed over for the next one; with none left the connection fails,
+  // before anything of the movement is looked up or written.
   const char* keys[] = {"host",
                         "hostaddr",
                         "port",
@@ -210,8 +250,8 @@ void PgConnection::Open(const PgSettings& s) {
                         "keepalives_count",
                         "target_session_attrs",
                         nullptr};
-  const char* values[] = {host.c_str(),
-                          hostaddr.c_str(),
+  const char* values[] = {hosts.c_str(),
+                          hostaddrs.c_str(),
                           "5432",
                           database.c_str(),
                           s.user.c_str(),
@@ -226,14 +266,20 @@ void PgConnection::Open(const PgSettings& s) {
                           "10",
                           "5",
                           "3",
-                          "read-write",
+                          s.anyRole ? "any" : "read-write",
                           nullptr};
   // expand_dbname 0: a database name holding "=" stays a name, never
   // becomes connection options.
   ConnPtr conn(PQconnectdbParams(keys, values, 0));
   if (!conn) throw EUniError("out of memory while connecting to the database");
-  if (PQstatus(conn.get()) != CONNECTION_OK)
-    throw EUniError(RefusedLoginText(ErrorText(nullptr, conn.get()), s.user));
+  if (PQstatus(conn.get()) != CONNECTION_OK) {
+    // One server: the library's message as it stands, as ever.
+    if (servers.size() == 1)
+      throw EUniError(RefusedLoginText(ErrorText(nullptr, conn.get()), s.user));
+    std::string text = RefusedLoginText(ServersLine(PQerrorMessage(conn.get())), s.user);
+    if (!unresolvedText.empty()) text = unresolvedText + "; " + text;
+    throw EUniError(text);
+  }
   // Server notices ("...does not exist, skipping") would otherwise be
   // printed on standard error, which carries only the program's messages.
   PQsetNoticeProcessor(conn.get(), IgnoreNotice, nullptr);

@@ -16,12 +16,17 @@
 namespace corvale {
 
 // Where and as whom to connect. Always port 5432, plain TCP over IPv4,
-// text exchanged as UTF-8, and only to a server that takes writes.
+// text exchanged as UTF-8.
 struct PgSettings {
-  std::string server;    // IPv4 address or host name; empty: 127.0.0.1
+  // IPv4 address or host name, or several separated by commas, tried in
+  // order (ServerList); empty: 127.0.0.1.
+  std::string server;
   std::string database;  // empty: the database named like the user
   std::string user;
   std::string password;
+  // false: only a server that accepts writes will do (a standby is passed
+  // over); true: the first server that admits the user, whatever its role.
+  bool anyRole = false;
   int connectSeconds = 15;  // to reach the server and log in; at least 2
 };
 

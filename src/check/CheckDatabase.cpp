@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "DtaMod/DtaMod.h"
+#include "DtaMod/ServerList.h"
+#include "DtaMod/ServerRole.h"
 #include "check/Checks.h"
 #include "rtl/Exception.h"
 #include "uBaseIni/uBaseIni.h"
@@ -228,9 +230,38 @@ void CheckTable(CheckReport& report, TDataMod& dataMod, const TableUse& use) {
                                                 " to " + uBaseIni::Utente);
 }
 
+// With several servers in Ip: each one's role, and the one a run would use
+// (the first that accepts writes). A server that is down is a warning only
+// while another one takes the movements; none at all fails the database
+// check that follows.
+void CheckServers(CheckReport& report) {
+  const std::vector<std::string> servers = ServerList(uBaseIni::Ip);
+  if (servers.size() < 2) return;
+  bool chosen = false;
+  for (const std::string& server : servers) {
+    const std::string subject = "server " + server;
+    const ServerRole role = AskServerRole(server);
+    if (!role.reachable) {
+      report.Warn(subject, "not reachable: " + role.failure,
+                  "a run passes it over; check that it runs if it should take the movements");
+      continue;
+    }
+    if (role.readOnly) {
+      report.Ok(subject, std::string("reachable, ") +
+                             (role.standby ? "standby" : "primary but read-only") +
+                             ": a run passes it over");
+      continue;
+    }
+    report.Ok(subject, std::string("reachable, primary, accepts writes") +
+                           (chosen ? "" : ": a run uses this one"));
+    chosen = true;
+  }
+}
+
 }  // namespace
 
 void CheckDatabase(CheckReport& report) {
+  CheckServers(report);
   const std::string subject =
       "database " + DatabaseName() + " on " + uBaseIni::Ip + " as " + uBaseIni::Utente;
   TDataMod dataMod;

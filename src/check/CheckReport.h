@@ -21,8 +21,8 @@ class CheckReport {
   // A failure that leaves a movement recorded and puts only its report to
   // the web service (or the record of an unconfirmed one) at risk.
   void FailReport(const std::string& subject, const std::string& cause, const std::string& remedy);
-  // Something a run may trip over but that does not stop every movement;
-  // not counted as a failure.
+  // Something a run may trip over, or something amiss that does not stop a
+  // movement (one server of several down); not counted as a failure.
   void Warn(const std::string& subject, const std::string& cause, const std::string& remedy);
   // A value found, neither good nor bad in itself.
   void Detail(const std::string& text);

@@ -77,10 +77,17 @@ ConnPtr Connect(const std::string& user, const std::string& password, const std:
                         "connect_timeout",
                         "client_encoding",
                         "application_name",
+                        "target_session_attrs",
+                        "options",
                         nullptr};
-  const char* values[] = {address.c_str(),  "5432",         db.c_str(), user.c_str(),
-                          password.c_str(), "disable",      "disable",  "10",
-                          "UTF8",           "corvale-test", nullptr};
+  // The address may list the nodes of a formation: the primary serves, and
+  // what the tests write (a new database above all) is on the standby too
+  // when the commit answers, so a run that tries the standby first finds it.
+  const char* values[] = {
+      address.c_str(),  "5432",         db.c_str(),   user.c_str(),
+      password.c_str(), "disable",      "disable",    "10",
+      "UTF8",           "corvale-test", "read-write", "-c synchronous_commit=remote_apply",
+      nullptr};
   ConnPtr conn(PQconnectdbParams(keys, values, 0));
   if (!conn) throw std::runtime_error("out of memory connecting to the test cluster");
   if (PQstatus(conn.get()) != CONNECTION_OK)
@@ -145,6 +152,11 @@ PgTestDb::~PgTestDb() {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "warning: test database %s not dropped: %s\n", name_.c_str(), e.what());
   }
+}
+
+void PgTestDb::Reconnect() {
+  const PgCluster& c = Cluster();
+  session_->conn = Connect(c.user, c.password, name_);
 }
 
 void PgTestDb::Exec(const std::string& sql) const { Run(session_->conn.get(), sql); }

@@ -16,7 +16,9 @@ namespace corvale::test {
 
 // What scripts/pgcluster wrote about the running cluster.
 struct PgCluster {
-  std::string address;    // loopback address; the port is always 5432
+  // Loopback address, or a formation's nodes ("a,b", the primary serves);
+  // the port is always 5432.
+  std::string address;
   std::string adminUser;  // superuser
   std::string adminPassword;
   std::string user;  // owner of the test databases (dba)
@@ -48,6 +50,9 @@ class PgTestDb {
   const std::string& Name() const { return name_; }
   // Where the program under test connects (Cluster().corvaleAddress).
   const std::string& Address() const { return Cluster().corvaleAddress; }
+
+  // A new session in place of one the server ended (a failover, a restart).
+  void Reconnect();
 
   void Exec(const std::string& sql) const;
   // Every row of the result, values as the server sends them (no trimming).
