@@ -261,8 +261,12 @@ TEST_F(FailoverTest, PrimaryKilledUnderLoadLosesAndDoublesNothing) {
       if (rows.empty() && ++lost <= 5)
         ADD_FAILURE() << barcode << " ended " << status << " but is not there";
       if (rows.size() > 1 && ++doubled <= 5) ADD_FAILURE() << barcode << " is there twice";
-      if (!rows.empty()) EXPECT_EQ(rows.front(), quantity) << barcode;
-      if (status == 0) EXPECT_EQ(posted, 1) << barcode << " reported " << posted << " times";
+      if (!rows.empty()) {
+        EXPECT_EQ(rows.front(), quantity) << barcode;
+      }
+      if (status == 0) {
+        EXPECT_EQ(posted, 1) << barcode << " reported " << posted << " times";
+      }
     } else if (status == 1 || status == 2) {
       // 2: a statement refused mid-run (the node it reached turned read-only
       // under it): rolled back and not reported, like 1.

@@ -35,7 +35,9 @@ TEST(Frame, VersionAndHelp) {
     EXPECT_EQ(h.exitCode, 0) << opt;
     EXPECT_NE(h.out.find("Usage: corvale SHOP~BARCODE~QUANTITY"), std::string::npos) << opt;
   }
-  if (TestingWindowsBuild()) EXPECT_EQ(install.Run({"/Version"}).out, v.out);
+  if (TestingWindowsBuild()) {
+    EXPECT_EQ(install.Run({"/Version"}).out, v.out);
+  }
   EXPECT_FALSE(FileExists(install.Dir() + "/corvale.log"));
 }
 
