@@ -14,7 +14,23 @@ set(CORVALE_ZIP_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)
 
 install(TARGETS corvale RUNTIME DESTINATION .)
 install(FILES ${CORVALE_WINDOWS_DLLS} DESTINATION .)
-install(FILES ${CORVALE_SAMPLE_INI} ${CORVALE_ZIP_DIR}/README.txt DESTINATION .)
+
+# The text files as Windows editors expect them: CR LF line ends (older
+# Notepad shows a file of LF lines as one long line), and the sample's
+# words about where the file is read from said the Windows way.
+file(READ ${CORVALE_SAMPLE_INI} _corvale_ini)
+string(REGEX REPLACE "; file itself \\(symbolic links resolved\\):[^;]*;[^;]*on Windows\\."
+       "; file corvale.exe itself: the folder the ZIP was unzipped into." _corvale_ini
+       "${_corvale_ini}")
+file(READ ${CORVALE_ZIP_DIR}/README.txt _corvale_readme)
+foreach(text IN ITEMS _corvale_ini _corvale_readme)
+  string(REPLACE "\r\n" "\n" ${text} "${${text}}")
+  string(REPLACE "\n" "\r\n" ${text} "${${text}}")
+endforeach()
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/zip/Corvale.ini "${_corvale_ini}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/zip/README.txt "${_corvale_readme}")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zip/Corvale.ini ${CMAKE_CURRENT_BINARY_DIR}/zip/README.txt
+        DESTINATION .)
 
 # The licence of each DLL shipped: PostgreSQL's for libpq, Apache 2.0 for
 # OpenSSL 3, the LGPL 2.1 for libintl and libiconv, MinGW-w64's for
