@@ -50,6 +50,13 @@ class ReadOnlyTest : public ShopTest {
     EXPECT_EQ(log[0].rfind("LeggiDb - Errore - " + refusal, 0), 0u) << name << "\n" << log[0];
     EXPECT_EQ(service.Requests().size(), 0u) << name;
     EXPECT_EQ(Disponibile(), Lines{kN2Row}) << name;
+    // The installer's check says the same before any movement.
+    const RunResult check = install_.Run({"--check"});
+    EXPECT_EQ(check.exitCode, 1) << name << "\n" << check.out;
+    EXPECT_NE(check.out.find(": " + refusal), std::string::npos) << name << "\n" << check.out;
+    EXPECT_NE(check.out.find("FAIL  result: a movement would not go through"), std::string::npos)
+        << name << "\n"
+        << check.out;
   }
 };
 
