@@ -10,6 +10,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace corvale {
 
@@ -23,6 +25,12 @@ class ProfileFile {
   // it is not a regular file). The file is read again on every call.
   std::string ReadString(std::string_view section, std::string_view key,
                          const std::string& def) const;
+
+  // The values of several keys of `section`, each as ReadString gives it
+  // (`keys` holds each key with its default), the file read and decoded once:
+  // a large file costs one pass, however many settings there are.
+  std::vector<std::string> ReadStrings(
+      std::string_view section, const std::vector<std::pair<std::string, std::string>>& keys) const;
 
   // The same rules applied to file contents already in memory, decoded from
   // the process locale's code page when there is no byte-order mark. Any
