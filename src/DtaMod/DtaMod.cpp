@@ -25,7 +25,9 @@ TDataMod::~TDataMod() = default;
 void TDataMod::DbConnect() {
   Disconnect();
   conn_->settings =
-      PgSettings{uBaseIni::Ip, uBaseIni::NomeDb, uBaseIni::Utente, uBaseIni::Password};
+      PgSettings{uBaseIni::Ip,      uBaseIni::NomeDb,
+                 uBaseIni::Utente,  uBaseIni::Password,
+                 uBaseIni::SslMode, uBaseIni::PercorsoDaImpostazione(uBaseIni::SslRootCert)};
   conn_->pg.Open(conn_->settings);
 }
 
@@ -36,6 +38,8 @@ void TDataMod::Disconnect() {
 }
 
 bool TDataMod::IsDbConnect() const { return conn_->pg.IsOpen(); }
+
+std::string TDataMod::Cifratura() const { return conn_->pg.Encryption(); }
 
 void TDataMod::Open(TQuery& query, const Statement& sSQL) {
   PgRows fetched = conn_->Live().Run(sSQL);

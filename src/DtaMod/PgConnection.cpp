@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "DtaMod/DbErrors.h"
+#include "DtaMod/SystemRoots.h"
 #include "rtl/Process.h"
 #include "rtl/ResolveIpv4.h"
 
@@ -103,6 +104,44 @@ PgRows Fetch(const PGresult* r) {
 
 void IgnoreNotice(void*, const char*) {}
 
+// The library's values are lower case; the settings file's need not be.
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The TLS keywords of a connection. Only the settings decide: the library
+// would otherwise read a root certificate, client certificate and key, and
+// revocation list from ~/.postgresql (on Windows %APPDATA%\postgresql), so
+// each is named after a file that cannot exist (one below the program file,
+// which is no folder), except the roots a verifying mode is given. Without a
+// verifying mode no roots are given at all, so that "require" stays
+// "require" and never starts verifying because a file appeared.
+struct TlsKeywords {
+  std::string mode;
+  std::string rootCert;
+  std::string none;
+
+  explicit TlsKeywords(const PgSettings& s)
+      : mode(s.sslMode.empty() ? "disable" : LowerAscii(s.sslMode)),
+        none(ExePath() + kPathSeparator + "no-tls-file") {
+    rootCert = none;
+    if (mode != "verify-ca" && mode != "verify-full") return;
+    if (!s.sslRootCert.empty()) {
+      rootCert = s.sslRootCert;
+      return;
+    }
+    const std::optional<std::string> system = SystemRootFile();
+    if (!system)
+      throw EUniError("SslMode=" + mode +
+                      " needs SslRootCert here: the database client library of this system "
+                      "cannot use the system's root store; name the PEM file of the server's "
+                      "root certificate");
+    rootCert = *system;
+  }
+};
+
 }  // namespace
 
 struct PgConnection::Handle {
@@ -127,6 +166,7 @@ void PgConnection::Open(const PgSettings& s) {
   // An empty database name means the one named like the user; naming it
   // here keeps PGDATABASE out of the choice.
   const std::string& database = s.database.empty() ? s.user : s.database;
+  const TlsKeywords tls(s);
   const char* keys[] = {"host",
                         "hostaddr",
                         "port",
@@ -139,13 +179,27 @@ void PgConnection::Open(const PgSettings& s) {
                         "client_encoding",
                         "fallback_application_name",
                         "passfile",
+                        "sslrootcert",
+                        "sslcert",
+                        "sslkey",
+                        "sslcrl",
                         nullptr};
-  const char* values[] = {host.c_str(),   hostaddr.c_str(),
-                          "5432",         database.c_str(),
-                          s.user.c_str(), s.password.c_str(),
-                          "15",           "disable",
-                          "disable",      "UTF8",
-                          "corvale",      noPasswordFile.c_str(),
+  const char* values[] = {host.c_str(),
+                          hostaddr.c_str(),
+                          "5432",
+                          database.c_str(),
+                          s.user.c_str(),
+                          s.password.c_str(),
+                          "15",
+                          tls.mode.c_str(),
+                          "disable",
+                          "UTF8",
+                          "corvale",
+                          noPasswordFile.c_str(),
+                          tls.rootCert.c_str(),
+                          tls.none.c_str(),
+                          tls.none.c_str(),
+                          tls.none.c_str(),
                           nullptr};
   // expand_dbname 0: a database name holding "=" stays a name, never
   // becomes connection options.
@@ -190,6 +244,13 @@ PgRows PgConnection::Run(const Statement& statement) {
   std::string message = ErrorText(r.get(), conn);
   if (PQstatus(conn) == CONNECTION_BAD) Close();
   throw EUniError(message);
+}
+
+std::string PgConnection::Encryption() const {
+  if (!IsOpen() || !PQsslInUse(handle_->conn.get())) return "";
+  const char* protocol = PQsslAttribute(handle_->conn.get(), "protocol");
+  const char* cipher = PQsslAttribute(handle_->conn.get(), "cipher");
+  return std::string(protocol ? protocol : "TLS") + ", " + (cipher ? cipher : "unknown cipher");
 }
 
 bool PgConnection::InTransaction() const {

@@ -13,13 +13,16 @@
 
 namespace corvale {
 
-// Where and as whom to connect. Always port 5432, plain TCP over IPv4,
-// 15 seconds to reach the server, text exchanged as UTF-8.
+// Where and as whom to connect. Always port 5432, TCP over IPv4, 15
+// seconds to reach the server, text exchanged as UTF-8.
 struct PgSettings {
   std::string server;    // IPv4 address or host name; empty: 127.0.0.1
   std::string database;  // empty: the database named like the user
   std::string user;
   std::string password;
+  std::string sslMode = "disable";  // the client library's sslmode; empty: disable
+  std::string sslRootCert;          // roots for verify-ca and verify-full (full
+                                    // name); empty: the system's bundle
 };
 
 // A result read whole. char(n) values come without their trailing blanks;
@@ -52,6 +55,10 @@ class PgConnection {
   // True while a transaction is active, also one that a failed statement
   // has left to be rolled back.
   bool InTransaction() const;
+
+  // The session's encryption, "TLSv1.3, TLS_AES_256_GCM_SHA384", or "" when
+  // it is not encrypted (or not open).
+  std::string Encryption() const;
 
  private:
   struct Handle;

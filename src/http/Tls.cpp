@@ -171,7 +171,8 @@ TlsSession::TlsSession(Socket& socket, const std::string& host, const std::strin
     const int r = SSL_do_handshake(ssl);
     const int error = r == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl, r);
     // An alert to the peer goes out before the failure is reported.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) throw PostFailure("TLS handshake timed out.");
     s.Flush(static_cast<int>(left));
     if (error == SSL_ERROR_NONE) break;
@@ -194,8 +195,8 @@ void TlsSession::SendAll(std::string_view bytes, int timeoutMs) {
   SSL* ssl = state_->ssl.get();
   while (!bytes.empty()) {
     std::size_t written = 0;
-    const int r = SSL_write_ex(ssl, bytes.data(), std::min<std::size_t>(bytes.size(), INT_MAX),
-                               &written);
+    const int r =
+        SSL_write_ex(ssl, bytes.data(), std::min<std::size_t>(bytes.size(), INT_MAX), &written);
     // Everything written goes out now: the memory buffer never pushes back.
     state_->Flush(timeoutMs);
     if (r != 1) throw PostFailure("TLS: sending failed: " + LibraryReason());
@@ -210,7 +211,8 @@ std::size_t TlsSession::Receive(char* buffer, std::size_t size, int timeoutMs) {
     std::size_t got = 0;
     const int r = SSL_read_ex(s.ssl.get(), buffer, size, &got);
     const int error = r == 1 ? SSL_ERROR_NONE : SSL_get_error(s.ssl.get(), r);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     // Answers the library owes the peer (a key update) go out at once.
     s.Flush(static_cast<int>(std::max<long long>(left, 1)));
     switch (error) {

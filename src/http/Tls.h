@@ -16,8 +16,8 @@ namespace corvale::http {
 
 // The server's certificate as `corvale --check` shows it.
 struct PeerCertificate {
-  std::string subject;  // one line, "CN=stock.example.com,O=…"
-  long daysLeft = 0;    // whole days until it expires
+  std::string subject;   // one line, "CN=stock.example.com,O=…"
+  long daysLeft = 0;     // whole days until it expires
   std::string protocol;  // "TLSv1.3"
 };
 

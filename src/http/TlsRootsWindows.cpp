@@ -1,7 +1,7 @@
 // No <windows.h> of its own: <winsock2.h> includes it in the way Winsock 2
 // needs, as the socket does.
-#include <winsock2.h>
 #include <wincrypt.h>
+#include <winsock2.h>
 
 // wincrypt.h names macros that OpenSSL's headers use as identifiers.
 #undef X509_NAME
@@ -38,7 +38,8 @@ std::string AddSystemRoots(X509_STORE* store) {
   for (PCCERT_CONTEXT cert = CertEnumCertificatesInStore(roots.get(), nullptr); cert != nullptr;
        cert = CertEnumCertificatesInStore(roots.get(), cert)) {
     const unsigned char* der = cert->pbCertEncoded;
-    std::unique_ptr<X509, X509Freer> x(d2i_X509(nullptr, &der, static_cast<long>(cert->cbCertEncoded)));
+    std::unique_ptr<X509, X509Freer> x(
+        d2i_X509(nullptr, &der, static_cast<long>(cert->cbCertEncoded)));
     // A certificate OpenSSL cannot read, or one already there, is skipped.
     if (x && X509_STORE_add_cert(store, x.get()) == 1) ++added;
   }

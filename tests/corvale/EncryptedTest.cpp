@@ -126,5 +126,16 @@ TEST_F(EncryptedPostTest, CheckShowsTheHandshakeAndTheCertificate) {
       << r.out;
 }
 
+// The test cluster speaks no TLS: a run that requires it ends before
+// anything is written.
+TEST_F(EncryptedPostTest, RequireAgainstAServerWithoutTls) {
+  UseIni({"SslMode=require"});
+  RunResult r = Run("N1~ABCDEFGHIJ04~3");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("server does not support SSL, but SSL was required"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(Disponibile(), Lines{kN2Row});
+}
+
 }  // namespace
 }  // namespace corvale::test

@@ -91,7 +91,11 @@ TEST(PostFormTls, UnreadableRootsFileFails) {
   HttpPeer peer({PeerAction::Reply(OkReply(kConfirmed))}, Certs().Identity(Certs().good));
   const std::string text =
       PostForm(peer.Url("/"), kLines, Trusting(Certs().dir + "/no-such-file.pem"));
-  EXPECT_EQ(text.rfind("TLS: the trusted roots file " + Certs().dir + "/no-such-file.pem cannot be read: ", 0), 0u) << text;
+  EXPECT_EQ(
+      text.rfind(
+          "TLS: the trusted roots file " + Certs().dir + "/no-such-file.pem cannot be read: ", 0),
+      0u)
+      << text;
   EXPECT_EQ(peer.Handshakes(), 0);
 }
 
@@ -101,8 +105,7 @@ TEST(PostFormTls, MismatchedProtocolsFailCleanly) {
   using Clock = std::chrono::steady_clock;
   HttpPeer plain({PeerAction::Reply(OkReply(kConfirmed))});
   HttpPeer tls({PeerAction::Reply(OkReply(kConfirmed))}, Certs().Identity(Certs().good));
-  const std::string plainAsHttps =
-      "https://127.0.0.1:" + std::to_string(plain.Port()) + "/stock";
+  const std::string plainAsHttps = "https://127.0.0.1:" + std::to_string(plain.Port()) + "/stock";
   const std::string tlsAsHttp = "http://127.0.0.1:" + std::to_string(tls.Port()) + "/stock";
 
   auto start = Clock::now();
@@ -139,9 +142,10 @@ TEST(PostFormTls, CheckReportsTheCertificate) {
 }
 
 TEST(PostFormTls, AddressesTakenAsIpAddresses) {
-  for (const char* yes : {"127.0.0.1", "0.0.0.0", "255.255.255.255"}) EXPECT_TRUE(IsIpv4Literal(yes)) << yes;
-  for (const char* no : {"localhost", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1..2.3", "1.2.3.4.",
-                         "", "1.2.3.a", "1234.1.1.1"})
+  for (const char* yes : {"127.0.0.1", "0.0.0.0", "255.255.255.255"})
+    EXPECT_TRUE(IsIpv4Literal(yes)) << yes;
+  for (const char* no : {"localhost", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1..2.3", "1.2.3.4.", "",
+                         "1.2.3.a", "1234.1.1.1"})
     EXPECT_FALSE(IsIpv4Literal(no)) << no;
 }
 

@@ -62,6 +62,8 @@ PgCluster ReadCluster() {
   cluster.corvaleAddress = viaPooler != nullptr && *viaPooler != '\0'
                                ? fact("CORVALE_PG_POOLER_ADDRESS")
                                : cluster.address;
+  cluster.tlsDir = facts["CORVALE_PG_TLS_DIR"];
+  cluster.otherAddress = facts["CORVALE_PG_OTHER_ADDRESS"];
   return cluster;
 }
 
@@ -72,14 +74,14 @@ ConnPtr Connect(const std::string& user, const std::string& password, const std:
                         "dbname",
                         "user",
                         "password",
-                        "sslmode",
+                        "sslmode",  // TLS where the cluster admits nothing else
                         "gssencmode",
                         "connect_timeout",
                         "client_encoding",
                         "application_name",
                         nullptr};
   const char* values[] = {address.c_str(),  "5432",         db.c_str(), user.c_str(),
-                          password.c_str(), "disable",      "disable",  "10",
+                          password.c_str(), "prefer",       "disable",  "10",
                           "UTF8",           "corvale-test", nullptr};
   ConnPtr conn(PQconnectdbParams(keys, values, 0));
   if (!conn) throw std::runtime_error("out of memory connecting to the test cluster");

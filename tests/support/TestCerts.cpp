@@ -12,8 +12,8 @@ const TestCerts& Certs() {
   static const TempDir folder;
   static const TestCerts certs = [] {
     const std::string dir = folder.Path();
-    RunResult r = RunProgram(FindProgram("bash"),
-                             {CORVALE_SOURCE_DIR "/scripts/throwaway-certs", dir});
+    RunResult r =
+        RunProgram(FindProgram("bash"), {CORVALE_SOURCE_DIR "/scripts/throwaway-certs", dir});
     if (r.exitCode != 0) throw std::runtime_error("scripts/throwaway-certs failed: " + r.err);
     return TestCerts{dir,
                      dir + "/ca.pem",
