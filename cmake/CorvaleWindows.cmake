@@ -4,6 +4,10 @@
 # - PostgreSQL::PostgreSQL: libpq.dll with its import library and headers,
 #   fetched at configure time by scripts/fetch-libpq-windows into
 #   CORVALE_LIBPQ_WINDOWS_DIR (once; later runs only check the files).
+# - OpenSSL::SSL and OpenSSL::Crypto: the libssl-3-x64.dll and
+#   libcrypto-3-x64.dll that libpq.dll loads, with import libraries made by
+#   the same script and the headers of Debian's libssl-dev (same major
+#   version), for the https post.
 # - CORVALE_WINDOWS_DLLS: the DLLs a program linked with libpq loads from its
 #   own folder (libpq.dll and the DLLs it needs, none of Windows' own).
 # - Every program is put into <build>/bin, and those DLLs beside them, so that
@@ -37,6 +41,18 @@ set_target_properties(PostgreSQL::PostgreSQL PROPERTIES
   IMPORTED_LOCATION "${CORVALE_LIBPQ_WINDOWS_DIR}/bin/libpq.dll"
   IMPORTED_IMPLIB "${CORVALE_LIBPQ_WINDOWS_DIR}/lib/libpq.dll.a"
   INTERFACE_INCLUDE_DIRECTORIES "${CORVALE_LIBPQ_WINDOWS_DIR}/include")
+
+add_library(OpenSSL::Crypto SHARED IMPORTED)
+set_target_properties(OpenSSL::Crypto PROPERTIES
+  IMPORTED_LOCATION "${CORVALE_LIBPQ_WINDOWS_DIR}/bin/libcrypto-3-x64.dll"
+  IMPORTED_IMPLIB "${CORVALE_LIBPQ_WINDOWS_DIR}/lib/libcrypto-3-x64.dll.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${CORVALE_LIBPQ_WINDOWS_DIR}/include")
+add_library(OpenSSL::SSL SHARED IMPORTED)
+set_target_properties(OpenSSL::SSL PROPERTIES
+  IMPORTED_LOCATION "${CORVALE_LIBPQ_WINDOWS_DIR}/bin/libssl-3-x64.dll"
+  IMPORTED_IMPLIB "${CORVALE_LIBPQ_WINDOWS_DIR}/lib/libssl-3-x64.dll.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${CORVALE_LIBPQ_WINDOWS_DIR}/include"
+  INTERFACE_LINK_LIBRARIES OpenSSL::Crypto)
 
 file(GLOB CORVALE_WINDOWS_DLLS "${CORVALE_LIBPQ_WINDOWS_DIR}/bin/*.dll")
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")

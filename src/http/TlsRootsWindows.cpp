@@ -1,7 +1,8 @@
 // No <windows.h> of its own: <winsock2.h> includes it in the way Winsock 2
-// needs, as the socket does.
-#include <wincrypt.h>
+// needs, as the socket does; <wincrypt.h> needs it first.
 #include <winsock2.h>
+// (kept apart, so that the order stays)
+#include <wincrypt.h>
 
 // wincrypt.h names macros that OpenSSL's headers use as identifiers.
 #undef X509_NAME

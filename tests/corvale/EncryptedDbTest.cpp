@@ -86,7 +86,8 @@ TEST_F(EncryptedDbTest, RefusedConnectionsWriteNothing) {
        "root certificate file \"" + roots + "\" does not exist"},
       {db_.Address(),
        {"SslMode=verify-full"},
-       TestingWindowsBuild() ? "SslMode=verify-full needs SslRootCert here" : "certificate verify failed"},
+       TestingWindowsBuild() ? "SslMode=verify-full needs SslRootCert here"
+                             : "certificate verify failed"},
       {db_.Address(), {"SslMode=encrypted"}, "invalid sslmode value: \"encrypted\""},
   };
   for (const auto& c : cases) {
