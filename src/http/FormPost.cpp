@@ -66,6 +66,9 @@ ConnectReport Connect(const std::string& address, const PostOptions& options) {
   Connection connection(url, options);
   ConnectReport report;
   if (connection.tls) {
+    // The handshake ends on the service's side too: no half-open connection
+    // in its log.
+    connection.tls->Flush(options.readTimeoutMs);
     const PeerCertificate cert = connection.tls->Certificate();
     report.encrypted = true;
     report.subject = cert.subject;

@@ -35,6 +35,9 @@ using BioPtr = std::unique_ptr<BIO, BioFreer>;
 
 const std::string kHandshakeFailed = "TLS handshake failed: ";
 
+// Bytes written for the peer that wait to go out together.
+constexpr std::size_t kGather = 16384;
+
 // The reason of the library's oldest queued error ("wrong version number"),
 // and the queue emptied, so that no old error explains a later failure.
 std::string LibraryReason() {
@@ -170,12 +173,15 @@ TlsSession::TlsSession(Socket& socket, const std::string& host, const std::strin
   for (;;) {
     const int r = SSL_do_handshake(ssl);
     const int error = r == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl, r);
-    // An alert to the peer goes out before the failure is reported.
+    // The last flight waits for the request, so that both leave in one
+    // segment: sent apart, the second would wait for the acknowledgement of
+    // the first, which the peer may delay (up to 40 ms on Linux). An alert
+    // goes out before the failure is reported.
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) throw PostFailure("TLS handshake timed out.");
-    s.Flush(static_cast<int>(left));
     if (error == SSL_ERROR_NONE) break;
+    s.Flush(static_cast<int>(left));
     if (error == SSL_ERROR_WANT_READ) {
       if (!s.Fill(static_cast<int>(left)))
         throw PostFailure(kHandshakeFailed + "the server closed the connection");
@@ -197,12 +203,15 @@ void TlsSession::SendAll(std::string_view bytes, int timeoutMs) {
     std::size_t written = 0;
     const int r =
         SSL_write_ex(ssl, bytes.data(), std::min<std::size_t>(bytes.size(), INT_MAX), &written);
-    // Everything written goes out now: the memory buffer never pushes back.
-    state_->Flush(timeoutMs);
     if (r != 1) throw PostFailure("TLS: sending failed: " + LibraryReason());
     bytes.remove_prefix(written);
+    // Small pieces (the request's head, then its body) gather and leave
+    // together, at the latest when the reply is awaited.
+    if (BIO_ctrl_pending(state_->toPeer) >= kGather) state_->Flush(timeoutMs);
   }
 }
+
+void TlsSession::Flush(int timeoutMs) { state_->Flush(timeoutMs); }
 
 std::size_t TlsSession::Receive(char* buffer, std::size_t size, int timeoutMs) {
   State& s = *state_;

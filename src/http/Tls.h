@@ -32,8 +32,12 @@ class TlsSession final : public Stream {
   TlsSession(const TlsSession&) = delete;
   TlsSession& operator=(const TlsSession&) = delete;
 
+  // Sends all of `bytes`; small pieces may wait in the session and leave
+  // together with later ones, at the latest at the next Receive or Flush.
   void SendAll(std::string_view bytes, int timeoutMs) override;
-  // 0 once the server has closed, with or without telling (many servers
+  // Sends whatever waits (also the handshake's last message).
+  void Flush(int timeoutMs);
+  // Sends what waits first. 0 once the server has closed, with or without telling (many servers
   // simply close after the reply, as over plain HTTP); a connection cut in
   // the middle of a record fails.
   std::size_t Receive(char* buffer, std::size_t size, int timeoutMs) override;
