@@ -8,6 +8,11 @@
 #   call into it, once corvale.exe has limited where DLLs are looked for
 #   (ProtectProcess, LoadDatabaseLibrary), never by the loader at start,
 #   which would look in the current folder and PATH too.
+# - OpenSSL::SSL and OpenSSL::Crypto: the libssl-3-x64.dll and
+#   libcrypto-3-x64.dll that libpq.dll loads, with delay-load import
+#   libraries made by the same script (each DLL is loaded at the first call
+#   into it, by an https post, not by the loader at start) and the headers of
+#   Debian's libssl-dev (same major version).
 # - CORVALE_WINDOWS_DLLS: the DLLs a program linked with libpq loads from its
 #   own folder (libpq.dll and the DLLs it needs, none of Windows' own).
 # - Every program is put into <build>/bin, and those DLLs beside them, so that
@@ -41,6 +46,18 @@ set_target_properties(PostgreSQL::PostgreSQL PROPERTIES
   IMPORTED_LOCATION "${CORVALE_LIBPQ_WINDOWS_DIR}/bin/libpq.dll"
   IMPORTED_IMPLIB "${CORVALE_LIBPQ_WINDOWS_DIR}/lib/libpq.delay.a"
   INTERFACE_INCLUDE_DIRECTORIES "${CORVALE_LIBPQ_WINDOWS_DIR}/include")
+
+add_library(OpenSSL::Crypto SHARED IMPORTED)
+set_target_properties(OpenSSL::Crypto PROPERTIES
+  IMPORTED_LOCATION "${CORVALE_LIBPQ_WINDOWS_DIR}/bin/libcrypto-3-x64.dll"
+  IMPORTED_IMPLIB "${CORVALE_LIBPQ_WINDOWS_DIR}/lib/libcrypto-3-x64.delay.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${CORVALE_LIBPQ_WINDOWS_DIR}/include")
+add_library(OpenSSL::SSL SHARED IMPORTED)
+set_target_properties(OpenSSL::SSL PROPERTIES
+  IMPORTED_LOCATION "${CORVALE_LIBPQ_WINDOWS_DIR}/bin/libssl-3-x64.dll"
+  IMPORTED_IMPLIB "${CORVALE_LIBPQ_WINDOWS_DIR}/lib/libssl-3-x64.delay.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${CORVALE_LIBPQ_WINDOWS_DIR}/include"
+  INTERFACE_LINK_LIBRARIES OpenSSL::Crypto)
 
 file(GLOB CORVALE_WINDOWS_DLLS "${CORVALE_LIBPQ_WINDOWS_DIR}/bin/*.dll")
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")

@@ -44,8 +44,14 @@ void TDataMod::DbConnect() {
   // The client library would log in as the operating-system account.
   if (uBaseIni::Utente.empty())
     throw EUniError("no database user: Utente is empty in " + uBaseIni::PercorsoIni(""));
-  conn_->settings =
-      PgSettings{uBaseIni::Ip, uBaseIni::NomeDb, uBaseIni::Utente, uBaseIni::Password};
+  PgSettings settings;
+  settings.server = uBaseIni::Ip;
+  settings.database = uBaseIni::NomeDb;
+  settings.user = uBaseIni::Utente;
+  settings.password = uBaseIni::Password;
+  settings.sslMode = uBaseIni::SslMode;
+  settings.sslRootCert = uBaseIni::PercorsoDaImpostazione(uBaseIni::SslRootCert);
+  conn_->settings = settings;
   conn_->pg.Open(conn_->settings);
 }
 
@@ -56,6 +62,8 @@ void TDataMod::Disconnect() {
 }
 
 bool TDataMod::IsDbConnect() const { return conn_->pg.IsOpen(); }
+
+std::string TDataMod::Cifratura() const { return conn_->pg.Encryption(); }
 
 void TDataMod::Open(TQuery& query, const Statement& sSQL) {
   PgRows fetched = conn_->Live().Run(sSQL, limite_);

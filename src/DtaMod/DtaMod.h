@@ -78,14 +78,16 @@ class TDataMod {
   TDataMod& operator=(const TDataMod&) = delete;
 
   // Closes any connection and opens a new one with the settings Ip, NomeDb,
-  // Utente and Password (port 5432, 15 s connect time-out, a server that
-  // takes writes), and nothing from the environment. Throws EUniError with
-  // the driver's or server's message (never the password), or before trying
-  // when Utente is empty.
+  // Utente, Password, SslMode and SslRootCert (port 5432, 15 s connect
+  // time-out, a server that takes writes), and nothing from the environment.
+  // Throws EUniError with the driver's or server's message (never the
+  // password), or before trying when Utente is empty.
   void DbConnect();
   // Closes the connection (rolling back an open transaction); no-op when closed.
   void Disconnect();
   bool IsDbConnect() const;
+  // The connection's encryption ("TLSv1.3, TLS_AES_256_GCM_SHA384"), "" when plain.
+  std::string Cifratura() const;
 
   // Runs a select and points `qryField` at SqlQry holding the whole result.
   // The previous result of SqlQry is closed first. Throws EUniError; then

@@ -8,6 +8,7 @@
 #include "DtaMod/DbErrors.h"
 #include "DtaMod/ServerList.h"
 #include "DtaMod/SocketWait.h"
+#include "DtaMod/SystemRoots.h"
 #include "rtl/Process.h"
 #include "rtl/ResolveIpv4.h"
 
@@ -182,6 +183,44 @@ bool Send(PGconn* conn, Clock::time_point deadline) {
   }
 }
 
+// The library's values are lower case; the settings file's need not be.
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The TLS keywords of a connection. Only the settings decide: the library
+// would otherwise read a root certificate, client certificate and key, and
+// revocation list from ~/.postgresql (on Windows %APPDATA%\postgresql), so
+// each is named after a file that cannot exist (one below the program file,
+// which is no folder), except the roots a verifying mode is given. Without a
+// verifying mode no roots are given at all, so that "require" stays
+// "require" and never starts verifying because a file appeared.
+struct TlsKeywords {
+  std::string mode;
+  std::string rootCert;
+  std::string none;
+
+  explicit TlsKeywords(const PgSettings& s)
+      : mode(s.sslMode.empty() ? "disable" : LowerAscii(s.sslMode)),
+        none(ExePath() + kPathSeparator + "no-tls-file") {
+    rootCert = none;
+    if (mode != "verify-ca" && mode != "verify-full") return;
+    if (!s.sslRootCert.empty()) {
+      rootCert = s.sslRootCert;
+      return;
+    }
+    const std::optional<std::string> system = SystemRootFile();
+    if (!system)
+      throw EUniError("SslMode=" + mode +
+                      " needs SslRootCert here: the database client library of this system "
+                      "cannot use the system's root store; name the PEM file of the server's "
+                      "root certificate");
+    rootCert = *system;
+  }
+};
+
 }  // namespace
 
 struct PgConnection::Handle {
@@ -232,6 +271,7 @@ void PgConnection::Open(const PgSettings& s) {
   // target_session_attrs read-write: a standby (or a server made read-only)
   // is passed over for the next one; with none left the connection fails,
   // before anything of the movement is looked up or written.
+  const TlsKeywords tls(s);
   const char* keys[] = {"host",
                         "hostaddr",
                         "port",
@@ -249,6 +289,10 @@ void PgConnection::Open(const PgSettings& s) {
                         "keepalives_interval",
                         "keepalives_count",
                         "target_session_attrs",
+                        "sslrootcert",
+                        "sslcert",
+                        "sslkey",
+                        "sslcrl",
                         nullptr};
   const char* values[] = {hosts.c_str(),
                           hostaddrs.c_str(),
@@ -257,7 +301,7 @@ void PgConnection::Open(const PgSettings& s) {
                           s.user.c_str(),
                           s.password.c_str(),
                           connectSeconds.c_str(),
-                          "disable",
+                          tls.mode.c_str(),
                           "disable",
                           "UTF8",
                           "corvale",
@@ -267,6 +311,10 @@ void PgConnection::Open(const PgSettings& s) {
                           "5",
                           "3",
                           s.anyRole ? "any" : "read-write",
+                          tls.rootCert.c_str(),
+                          tls.none.c_str(),
+                          tls.none.c_str(),
+                          tls.none.c_str(),
                           nullptr};
   // expand_dbname 0: a database name holding "=" stays a name, never
   // becomes connection options.
@@ -344,6 +392,13 @@ PgRows PgConnection::Run(const Statement& statement, std::chrono::milliseconds b
     throw EConnectionLost(message);
   }
   throw EUniError(message);
+}
+
+std::string PgConnection::Encryption() const {
+  if (!IsOpen() || !PQsslInUse(handle_->conn.get())) return "";
+  const char* protocol = PQsslAttribute(handle_->conn.get(), "protocol");
+  const char* cipher = PQsslAttribute(handle_->conn.get(), "cipher");
+  return std::string(protocol ? protocol : "TLS") + ", " + (cipher ? cipher : "unknown cipher");
 }
 
 bool PgConnection::InTransaction() const {

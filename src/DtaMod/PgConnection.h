@@ -15,8 +15,8 @@
 
 namespace corvale {
 
-// Where and as whom to connect. Always port 5432, plain TCP over IPv4,
-// text exchanged as UTF-8.
+// Where and as whom to connect. Always port 5432, TCP over IPv4, text
+// exchanged as UTF-8.
 struct PgSettings {
   // IPv4 address or host name, or several separated by commas, tried in
   // order (ServerList); empty: 127.0.0.1.
@@ -27,7 +27,10 @@ struct PgSettings {
   // false: only a server that accepts writes will do (a standby is passed
   // over); true: the first server that admits the user, whatever its role.
   bool anyRole = false;
-  int connectSeconds = 15;  // to reach the server and log in; at least 2
+  int connectSeconds = 15;          // to reach the server and log in; at least 2
+  std::string sslMode = "disable";  // the client library's sslmode; empty: disable
+  std::string sslRootCert;          // roots for verify-ca and verify-full (full
+                                    // name); empty: the system's bundle
 };
 
 // How long a statement may take before it is cancelled.
@@ -68,6 +71,10 @@ class PgConnection {
   // True while a transaction is active, also one that a failed statement
   // has left to be rolled back.
   bool InTransaction() const;
+
+  // The session's encryption, "TLSv1.3, TLS_AES_256_GCM_SHA384", or "" when
+  // it is not encrypted (or not open).
+  std::string Encryption() const;
 
  private:
   struct Handle;

@@ -10,7 +10,15 @@ ServerRole AskServerRole(const std::string& server) {
   ServerRole role;
   try {
     PgConnection pg;
-    pg.Open(PgSettings{server, uBaseIni::NomeDb, uBaseIni::Utente, uBaseIni::Password, true});
+    PgSettings settings;
+    settings.server = server;
+    settings.database = uBaseIni::NomeDb;
+    settings.user = uBaseIni::Utente;
+    settings.password = uBaseIni::Password;
+    settings.anyRole = true;
+    settings.sslMode = uBaseIni::SslMode;
+    settings.sslRootCert = uBaseIni::PercorsoDaImpostazione(uBaseIni::SslRootCert);
+    pg.Open(settings);
     // transaction_read_only is what the client library itself asks to tell
     // a server that takes writes from one that does not.
     const PgRows rows = pg.Run(

@@ -7,6 +7,7 @@
 #include "DtaMod/ServerRole.h"
 #include "check/Checks.h"
 #include "rtl/Exception.h"
+#include "rtl/Text.h"
 #include "uBaseIni/uBaseIni.h"
 
 namespace corvale::check {
@@ -265,16 +266,23 @@ void CheckDatabase(CheckReport& report) {
   const std::string subject =
       "database " + DatabaseName() + " on " + uBaseIni::Ip + " as " + uBaseIni::Utente;
   TDataMod dataMod;
+  const bool encrypted = !uBaseIni::SslMode.empty() && !SameTextAscii(uBaseIni::SslMode, "disable");
   try {
     dataMod.DbConnect();
     TQuery* qry = nullptr;
     dataMod.DbQry(qry, Statement("show server_version"));
-    report.Ok(subject, "connected, PostgreSQL " + qry->FieldByName("server_version").AsString());
+    const std::string encryption = dataMod.Cifratura();
+    report.Ok(subject,
+              "connected, PostgreSQL " + qry->FieldByName("server_version").AsString() +
+                  (encryption.empty() ? ", not encrypted (SslMode = " + uBaseIni::SslMode + ")"
+                                      : ", encrypted with " + encryption +
+                                            " (SslMode = " + uBaseIni::SslMode + ")"));
     qry->Close();
   } catch (const Exception& e) {
     report.Fail(subject, e.Message(),
-                "check Ip, NomeDb, Utente and Password in " + uBaseIni::PercorsoIni("") +
-                    " and that the server runs and admits this user");
+                (encrypted ? "check Ip, NomeDb, Utente, Password, SslMode and SslRootCert in "
+                           : "check Ip, NomeDb, Utente and Password in ") +
+                    uBaseIni::PercorsoIni("") + " and that the server runs and admits this user");
     report.Detail("the shop tables are not checked without a connection");
     return;
   }

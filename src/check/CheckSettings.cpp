@@ -79,6 +79,9 @@ void CheckSettings(CheckReport& report) {
   report.Detail("NomeDb = " + uBaseIni::NomeDb);
   report.Detail("Utente = " + uBaseIni::Utente);
   report.Detail(std::string("Password is ") + (uBaseIni::Password.empty() ? "empty" : "set"));
+  report.Detail("UrlRootCert = " + uBaseIni::UrlRootCert);
+  report.Detail("SslMode = " + uBaseIni::SslMode);
+  report.Detail("SslRootCert = " + uBaseIni::SslRootCert);
 }
 
 }  // namespace corvale::check

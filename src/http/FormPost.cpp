@@ -1,6 +1,7 @@
 #include "http/FormPost.h"
 
 #include <exception>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -9,22 +10,39 @@
 #include "http/Reply.h"
 #include "http/Request.h"
 #include "http/Socket.h"
+#include "http/Tls.h"
 #include "http/Url.h"
 #include "rtl/Text.h"
 
 namespace corvale::http {
 namespace {
 
+bool IsHttps(const Url& url) { return SameTextAscii(url.scheme, "https"); }
+
 // The address split for a post; throws PostFailure when no post can be made to it.
 Url Target(const std::string& address) {
   Url url;
   if (!SplitUrl(address, url)) throw PostFailure("Unknown Protocol");
-  if (SameTextAscii(url.scheme, "https")) throw PostFailure("IOHandler value is not valid");
   // Any other scheme is spoken as plain HTTP, but only on a port of its own.
-  if (!SameTextAscii(url.scheme, "http") && !url.portGiven) throw PostFailure("Unknown Protocol");
+  if (!SameTextAscii(url.scheme, "http") && !IsHttps(url) && !url.portGiven)
+    throw PostFailure("Unknown Protocol");
   if (url.port < 1) throw PostFailure("Invalid port number.");
   return url;
 }
+
+// The connection of a post: the socket, and over it TLS for https.
+struct Connection {
+  Socket socket;
+  std::unique_ptr<TlsSession> tls;
+
+  Connection(const Url& url, const PostOptions& options)
+      : socket(Socket::Connect(url.host, url.port, options.connectTimeoutMs)) {
+    if (IsHttps(url))
+      tls = std::make_unique<TlsSession>(socket, url.host, options.rootCertFile,
+                                         options.readTimeoutMs);
+  }
+  Stream& Channel() { return tls ? static_cast<Stream&>(*tls) : socket; }
+};
 
 std::string Post(const std::string& address, const std::vector<std::string>& lines,
                  const PostOptions& options) {
@@ -35,17 +53,29 @@ std::string Post(const std::string& address, const std::vector<std::string>& lin
 
   // The connection closes when the post ends, whatever the reply's
   // Connection header says: the next post opens its own.
-  Socket socket = Socket::Connect(url.host, url.port, options.connectTimeoutMs);
-  socket.SendAll(head, options.readTimeoutMs);
-  socket.SendAll(body, options.readTimeoutMs);
-  SocketSource source(socket, options.readTimeoutMs, options.replyTimeoutMs);
+  Connection connection(url, options);
+  Stream& channel = connection.Channel();
+  channel.SendAll(head, options.readTimeoutMs);
+  channel.SendAll(body, options.readTimeoutMs);
+  SocketSource source(channel, options.readTimeoutMs, options.replyTimeoutMs);
   return ReadReply(source, options);
 }
 
-std::string Connect(const std::string& address, const PostOptions& options) {
+ConnectReport Connect(const std::string& address, const PostOptions& options) {
   const Url url = Target(address);
-  Socket::Connect(url.host, url.port, options.connectTimeoutMs);
-  return "";
+  Connection connection(url, options);
+  ConnectReport report;
+  if (connection.tls) {
+    // The handshake ends on the service's side too: no half-open connection
+    // in its log.
+    connection.tls->Flush(options.readTimeoutMs);
+    const PeerCertificate cert = connection.tls->Certificate();
+    report.encrypted = true;
+    report.subject = cert.subject;
+    report.daysLeft = cert.daysLeft;
+    report.protocol = cert.protocol;
+  }
+  return report;
 }
 
 // Runs `step` and turns every failure into its text; the texts are short
@@ -75,8 +105,13 @@ std::string PostForm(const std::string& address, const std::vector<std::string>&
   return FailureAsText([&] { return Post(address, lines, options); });
 }
 
-std::string ConnectOnly(const std::string& address, const PostOptions& options) {
-  return FailureAsText([&] { return Connect(address, options); });
+ConnectReport ConnectOnly(const std::string& address, const PostOptions& options) {
+  ConnectReport report;
+  report.failure = FailureAsText([&] {
+    report = Connect(address, options);
+    return std::string();
+  });
+  return report;
 }
 
 }  // namespace corvale::http

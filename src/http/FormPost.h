@@ -2,7 +2,7 @@
 // An HTTP/1.0 client for one form post, written for the stock web service:
 // the request goes out byte for byte as built here (fixed header order, the
 // target exactly as written in the address, form values unencoded), over a
-// new IPv4 connection per post. There is no TLS.
+// new IPv4 connection per post; for an https address inside TLS (Tls.h).
 
 #include <cstddef>
 #include <string>
@@ -21,6 +21,9 @@ struct PostOptions {
                                           // for the request to be taken)
   std::size_t maxBodyBytes = 16u << 20;   // more 2xx body bytes received fail the post
   std::size_t maxHeaderBytes = 1u << 20;  // larger status and header lines in all fail it
+  std::string rootCertFile;               // PEM file of the roots an https service's
+                                          // certificate must chain to; empty: the
+                                          // system's trust store
 };
 
 // Posts `lines` as a form to `address` and returns the reply text: the
@@ -32,9 +35,18 @@ struct PostOptions {
 std::string PostForm(const std::string& address, const std::vector<std::string>& lines,
                      const PostOptions& options = {});
 
+// What ConnectOnly found.
+struct ConnectReport {
+  std::string failure;     // empty when the connection was made
+  bool encrypted = false;  // https: the handshake and verification passed
+  std::string subject;     // the server's certificate, when encrypted
+  long daysLeft = 0;       // days until that certificate expires
+  std::string protocol;    // "TLSv1.3"
+};
+
 // Opens the connection a post to `address` would open, within the same
-// bounds, and closes it again without sending a byte. Returns an empty text
-// when the connection was made, else the failure text PostForm would give.
-std::string ConnectOnly(const std::string& address, const PostOptions& options = {});
+// bounds, for https with its handshake and verification, and closes it
+// again without sending a request. The failure is the text PostForm would give.
+ConnectReport ConnectOnly(const std::string& address, const PostOptions& options = {});
 
 }  // namespace corvale::http

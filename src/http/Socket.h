@@ -14,10 +14,11 @@
 
 #include "http/ByteSource.h"
 #include "http/PostFailure.h"
+#include "http/Stream.h"
 
 namespace corvale::http {
 
-class Socket final {
+class Socket final : public Stream {
  public:
   // Resolves `host` ("localhost" in any letter case is 127.0.0.1 without a
   // look-up; otherwise the system's first IPv4 address) and connects to
@@ -28,15 +29,10 @@ class Socket final {
 
   Socket(Socket&& other) noexcept;
   Socket& operator=(Socket&& other) noexcept;
-  ~Socket();
+  ~Socket() override;
 
-  // Sends all of `bytes`; fails with "Write timed out." when the other side
-  // takes none of them for `timeoutMs`.
-  void SendAll(std::string_view bytes, int timeoutMs);
-
-  // Up to `size` bytes, 0 once the other side has closed; fails with
-  // "Read timed out." when no byte arrives within `timeoutMs`.
-  std::size_t Receive(char* buffer, std::size_t size, int timeoutMs);
+  void SendAll(std::string_view bytes, int timeoutMs) override;
+  std::size_t Receive(char* buffer, std::size_t size, int timeoutMs) override;
 
  private:
   struct Handle;  // the connected socket of the platform
@@ -48,7 +44,7 @@ class Socket final {
 // of them together by `totalMs`; either bound ends the post with "Read timed out.".
 class SocketSource final : public ByteSource {
  public:
-  SocketSource(Socket& socket, int timeoutMs, int totalMs)
+  SocketSource(Stream& socket, int timeoutMs, int totalMs)
       : socket_(socket),
         timeoutMs_(timeoutMs),
         deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs)) {}
@@ -62,7 +58,7 @@ class SocketSource final : public ByteSource {
   }
 
  private:
-  Socket& socket_;
+  Stream& socket_;
   int timeoutMs_;
   std::chrono::steady_clock::time_point deadline_;
 };

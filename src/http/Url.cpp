@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/Text.h"
+
 namespace corvale::http {
 namespace {
 
@@ -28,6 +30,7 @@ bool SplitUrl(std::string_view address, Url& out) {
   const std::size_t schemeEnd = address.find("://");
   if (schemeEnd == std::string_view::npos) return false;
   out.scheme = std::string(address.substr(0, schemeEnd));
+  if (SameTextAscii(out.scheme, "https")) out.port = 443;
 
   std::string rest(address.substr(schemeEnd + 3));
   rest = rest.substr(0, rest.find('#'));

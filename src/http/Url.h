@@ -10,7 +10,7 @@ namespace corvale::http {
 struct Url {
   std::string scheme;      // as written, e.g. "http"
   std::string host;        // as written
-  int port = 80;           // 80 when the address names none, -1 when the written
+  int port = 80;           // when the address names none 80, for https 443; -1 when the written
                            // port is not a decimal number from 1 to 65535 (leading
                            // zeros are no part of the number)
   bool portGiven = false;  // false also for "host:" with nothing after the colon

@@ -23,6 +23,9 @@ std::string FileNameOf(const std::string& path);
 // (CORVALE.EXE gives "Corvale").
 std::string AppTitle();
 std::string AppTitleFrom(const std::string& exePath);
+// True for a path that names its file without the current directory ("/etc/x";
+// on Windows "C:\\x", "\\\\server\\share\\x", or "\\x" on the current drive).
+bool IsAbsolutePath(const std::string& path);
 // The process's current directory.
 std::string CurrentDir();
 

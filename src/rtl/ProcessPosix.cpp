@@ -44,6 +44,8 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
 std::string CurrentDir() {
   std::vector<char> buf(PATH_MAX + 1);
   if (getcwd(buf.data(), buf.size()) != nullptr) return buf.data();

@@ -73,6 +73,13 @@ std::string FileNameOf(const std::string& path) {
   return end == std::string::npos ? path : path.substr(end + 1);
 }
 
+bool IsAbsolutePath(const std::string& path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (!path.empty() && separator(path.front())) return true;
+  return path.size() >= 3 && path[1] == ':' && separator(path[2]) &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
 std::string CurrentDir() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
   if (size == 0) return {};

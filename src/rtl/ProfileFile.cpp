@@ -127,6 +127,19 @@ std::string ProfileFile::ReadString(std::string_view section, std::string_view k
   return ReadStringFrom(*bytes, section, key, def);
 }
 
+std::vector<std::string> ProfileFile::ReadStrings(
+    std::string_view section, const std::vector<std::pair<std::string, std::string>>& keys) const {
+  std::vector<std::string> values;
+  std::optional<std::string> bytes = ReadRegularFile(path_);
+  const std::string text = bytes ? Decode(*bytes, LocaleCodePage()) : std::string();
+  for (const auto& [key, def] : keys) {
+    std::optional<std::string_view> value;
+    if (bytes) value = FindValue(text, section, key);
+    values.push_back(value ? Finish(*value) : def);
+  }
+  return values;
+}
+
 std::string ProfileFile::ReadStringFrom(std::string_view fileBytes, std::string_view section,
                                         std::string_view key, const std::string& def) {
   return ReadStringFrom(fileBytes, section, key, def, LocaleCodePage());

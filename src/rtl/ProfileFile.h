@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvale {
@@ -29,6 +30,11 @@ class ProfileFile {
   // The names of the keys of `section`, in file order, as written; nothing
   // when the file cannot be read or has no such section.
   std::optional<std::vector<std::string>> ReadKeys(std::string_view section) const;
+  // The values of several keys of `section`, each as ReadString gives it
+  // (`keys` holds each key with its default), the file read and decoded once:
+  // a large file costs one pass, however many settings there are.
+  std::vector<std::string> ReadStrings(
+      std::string_view section, const std::vector<std::pair<std::string, std::string>>& keys) const;
 
   // The same rules applied to file contents already in memory, decoded from
   // the process locale's code page when there is no byte-order mark. Any

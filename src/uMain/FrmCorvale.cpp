@@ -70,6 +70,10 @@ void TFrmCorvale::LeggiDb(const std::string& Value, TDataMod& DataMod) {
   DataMod.Disconnect();
 }
 
-std::string TFrmCorvale::FaiPost() { return http::PostForm(uBaseIni::Url, *ParametriPost); }
+std::string TFrmCorvale::FaiPost() {
+  http::PostOptions options;
+  options.rootCertFile = uBaseIni::PercorsoDaImpostazione(uBaseIni::UrlRootCert);
+  return http::PostForm(uBaseIni::Url, *ParametriPost, options);
+}
 
 }  // namespace corvale

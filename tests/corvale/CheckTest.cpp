@@ -199,7 +199,7 @@ TEST_F(CheckTest, SettingsThatARunWouldIgnoreAreWarnedOf) {
       {db_.IniText() + "Utnete=dba\nMaxRetry=2\n",
        "WARN  settings file " + IniShown() +
            ": key(s) Utnete mean nothing to a run. Check their spelling; the keys are MaxRetry, "
-           "Url, Ip, NomeDb, Utente, Password."},
+           "Url, Ip, NomeDb, Utente, Password, UrlRootCert, SslMode, SslRootCert."},
       {"[Altro]\nIp=127.0.0.9\n",
        "WARN  settings file " + IniShown() + ": no section [Configurazione] found"},
       {db_.IniText({"Url=http://127.0.0.1:1/s", "MaxRetry=20"}),

@@ -181,8 +181,7 @@ TEST(PostForm, RefusedAddressesSendNothing) {
   } cases[] = {
       {hostPort + "/stock", "Unknown Protocol"},
       {"", "Unknown Protocol"},
-      {"https://" + hostPort + "/stock", "IOHandler value is not valid"},
-      {"HTTPS://" + hostPort + "/stock", "IOHandler value is not valid"},
+      {"https://127.0.0.1:0/stock", "Invalid port number."},
       {"ftp://127.0.0.1/stock", "Unknown Protocol"},
       {" http://127.0.0.1/stock", "Unknown Protocol"},
       {"http://127.0.0.1:http/stock", "Invalid port number."},

@@ -129,6 +129,12 @@ TEST(Request, RequestLineAndHost) {
       {"foo://shop.example:80/x", "POST /x HTTP/1.0", "shop.example:80"},
       {"http://Shop.Example:0080/x", "POST /x HTTP/1.0", "Shop.Example"},
       {"http://shop.example:0008080/x", "POST /x HTTP/1.0", "shop.example:8080"},
+      // https: the same request, 443 going without saying.
+      {"https://shop.example/x", "POST /x HTTP/1.0", "shop.example"},
+      {"HTTPS://shop.example:443/x", "POST /x HTTP/1.0", "shop.example"},
+      {"https://shop.example:8443/x", "POST /x HTTP/1.0", "shop.example:8443"},
+      {"https://shop.example:80/x", "POST /x HTTP/1.0", "shop.example:80"},
+      {"http://shop.example:443/x", "POST /x HTTP/1.0", "shop.example:443"},
       {"http://h/caff\xC3\xA8?v=\xE2\x82\xAC", "POST /caff??v=? HTTP/1.0", "h"},
       {"http://h/\xF0\x9F\x98\x80", "POST /?? HTTP/1.0", "h"},
       {"http://h\xC3\xA8/x", "POST /x HTTP/1.0", "h?"},

@@ -15,6 +15,7 @@
 #include "http/Socket.h"
 #include "stockservice/FormText.h"
 #include "support/RunCorvale.h"
+#include "support/TestCerts.h"
 
 namespace corvale::test {
 namespace {
@@ -135,6 +136,29 @@ TEST(StockService, NoClientHoldsIt) {
   EXPECT_TRUE(service.Out().ends_with("stopped after 1 post\n")) << service.Out();
 }
 
+// With a certificate and key it answers inside TLS; a client that refuses
+// the certificate is dropped, and the service goes on.
+TEST(StockService, SpeaksTls) {
+  const test::TestCerts& certs = test::Certs();
+  ServiceProcess service({"--cert", certs.good, "--key", certs.key});
+  const std::string https = "https://localhost:" + std::to_string(service.Port()) + "/stock";
+  http::PostOptions trusting;
+  trusting.rootCertFile = certs.ca;
+  EXPECT_EQ(http::PostForm(https, kFields), http::PostForm(https, kFields));
+  EXPECT_NE(http::PostForm(https, kFields).find("unknown authority"), std::string::npos);
+  EXPECT_EQ(http::PostForm(https, kFields, trusting), kConfirmed);
+  EXPECT_EQ(service.Stop(SIGTERM), 0);
+  const std::string out = service.Out();
+  EXPECT_EQ(out.rfind("corvale-stockservice: listening on 127.0.0.1:" +
+                          std::to_string(service.Port()) + " (https)\n",
+                      0),
+            0u)
+      << out;
+  EXPECT_NE(out.find("dropped a connection: TLS handshake failed: "), std::string::npos) << out;
+  EXPECT_NE(out.find("post 1: POST /stock HTTP/1.0\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("post 2"), std::string::npos) << out;
+}
+
 TEST(StockService, RefusesBadCommandLines) {
   const std::pair<Lines, std::string> cases[] = {
       {{}, "--listen is required"},
@@ -146,6 +170,7 @@ TEST(StockService, RefusesBadCommandLines) {
       {{"--listen", "0", "--timeout", "0"}, "--timeout takes a whole number from 1 to"},
       {{"--listen", "0", "--reply"}, "--reply needs a value"},
       {{"--listen", "0", "--bogus"}, "unknown option '--bogus'"},
+      {{"--listen", "0", "--cert", "c.pem"}, "--cert and --key go together"},
   };
   for (const auto& [args, message] : cases) {
     RunResult r = RunProgram(BuiltStockService(), args);

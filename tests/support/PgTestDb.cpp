@@ -57,11 +57,15 @@ PgCluster ReadCluster() {
                     fact("CORVALE_PG_USER"),
                     fact("CORVALE_PG_PASSWORD"),
                     fact("CORVALE_PG_TEMPLATE"),
+                    "",
+                    "",
                     ""};
   const char* viaPooler = std::getenv("CORVALE_PG_VIA_POOLER");
   cluster.corvaleAddress = viaPooler != nullptr && *viaPooler != '\0'
                                ? fact("CORVALE_PG_POOLER_ADDRESS")
                                : cluster.address;
+  cluster.tlsDir = facts["CORVALE_PG_TLS_DIR"];
+  cluster.otherAddress = facts["CORVALE_PG_OTHER_ADDRESS"];
   return cluster;
 }
 
@@ -72,7 +76,7 @@ ConnPtr Connect(const std::string& user, const std::string& password, const std:
                         "dbname",
                         "user",
                         "password",
-                        "sslmode",
+                        "sslmode",  // TLS where the cluster admits nothing else
                         "gssencmode",
                         "connect_timeout",
                         "client_encoding",
@@ -85,7 +89,7 @@ ConnPtr Connect(const std::string& user, const std::string& password, const std:
   // when the commit answers, so a run that tries the standby first finds it.
   const char* values[] = {
       address.c_str(),  "5432",         db.c_str(),   user.c_str(),
-      password.c_str(), "disable",      "disable",    "10",
+      password.c_str(), "prefer",       "disable",    "10",
       "UTF8",           "corvale-test", "read-write", "-c synchronous_commit=remote_apply",
       nullptr};
   ConnPtr conn(PQconnectdbParams(keys, values, 0));

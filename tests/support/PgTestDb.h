@@ -27,6 +27,11 @@ struct PgCluster {
   // What Corvale's Ip names: `address`, or the pooler's address when the
   // tests run through the pooler.
   std::string corvaleAddress;
+  // A cluster started by `pgcluster start-tls`: the folder of its throwaway
+  // certificates (ca.pem is its root) and an address of it that its
+  // certificate does not name; both empty for a plain cluster.
+  std::string tlsDir;
+  std::string otherAddress;
 };
 
 // Reads the state file once. Throws std::runtime_error saying what is missing

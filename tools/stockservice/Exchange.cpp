@@ -37,8 +37,9 @@ std::string Transcript(int postNumber, const Request& request, const Answer& ans
   return out;
 }
 
-void ServeClient(FileDescriptor fd, int stopFd, const ServiceOptions& options, int& posts) {
-  Connection connection(std::move(fd), stopFd, options.timeoutSeconds * 1000);
+void ServeClient(FileDescriptor fd, int stopFd, const ServiceOptions& options, int& posts,
+                 SSL_CTX* tls) {
+  Connection connection(std::move(fd), stopFd, options.timeoutSeconds * 1000, tls);
   try {
     http::InputBuffer in(connection);
     Answer answer;

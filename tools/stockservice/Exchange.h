@@ -1,6 +1,8 @@
 #pragma once
 // One client's turn: read its request, print it, answer it.
 
+#include <openssl/types.h>
+
 #include <string>
 
 #include "rtl/FileDescriptor.h"
@@ -17,11 +19,12 @@ namespace corvale::stockservice {
 // with LF; what came from the client is made printable.
 std::string Transcript(int postNumber, const Request& request, const Answer& answer);
 
-// Serves the client on `fd`: reads one request, prints what it received and
-// the answer on standard output (flushed before the answer goes out, so a
+// Serves the client on `fd` (inside TLS with `tls` when it is not null): reads one request, prints
+// what it received and the answer on standard output (flushed before the answer goes out, so a
 // client that has the answer finds it printed), answers and closes. Posts
 // are counted in `posts`. Problems with the client are printed too and never
 // end the service; only a stop signal on `stopFd` cuts the turn short.
-void ServeClient(FileDescriptor fd, int stopFd, const ServiceOptions& options, int& posts);
+void ServeClient(FileDescriptor fd, int stopFd, const ServiceOptions& options, int& posts,
+                 SSL_CTX* tls);
 
 }  // namespace corvale::stockservice

@@ -19,6 +19,8 @@ const char kUsage[] =
     "  --listen [ADDRESS:]PORT  IPv4 address (default 127.0.0.1) and port; port 0\n"
     "                           lets the system choose a free one\n"
     "  --port-file FILE         write the port to FILE once listening\n"
+    "  --cert FILE              speak TLS (https) with the PEM certificate in FILE\n"
+    "  --key FILE               the certificate's key (PEM), with --cert\n"
     "  --reply TEXT             body of the confirming answer (HTTP 200), default\n"
     "                           {\"reqCode\":\"200\"}\n"
     "  --status CODE            answer posts with HTTP CODE (300-599) and the body\n"
@@ -79,7 +81,7 @@ ServiceOptions ParseOptions(const std::vector<std::string>& args) {
       continue;
     }
     if (name != "--listen" && name != "--port-file" && name != "--reply" && name != "--status" &&
-        name != "--fail" && name != "--timeout")
+        name != "--fail" && name != "--timeout" && name != "--cert" && name != "--key")
       throw UsageError("unknown option '" + name + "'");
     if (!value) {
       if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
@@ -87,6 +89,9 @@ ServiceOptions ParseOptions(const std::vector<std::string>& args) {
     }
     if (name == "--listen") {
       ParseListen(*value, out);
+    } else if (name == "--cert" || name == "--key") {
+      if (value->empty()) throw UsageError(name + " needs a file name");
+      (name == "--cert" ? out.certFile : out.keyFile) = *value;
     } else if (name == "--port-file") {
       if (value->empty()) throw UsageError("--port-file needs a file name");
       out.portFile = *value;
@@ -106,6 +111,7 @@ ServiceOptions ParseOptions(const std::vector<std::string>& args) {
   if (out.help) return out;
   if (out.port < 0) throw UsageError("--listen is required");
   if (statusGiven && !failGiven) out.failFirst = -1;
+  if (out.certFile.empty() != out.keyFile.empty()) throw UsageError("--cert and --key go together");
   return out;
 }
 

@@ -23,6 +23,8 @@ struct ServiceOptions {
   int failStatus = 500;                        // status of the failure answer, 300 to 599
   std::string reply = R"({"reqCode":"200"})";  // body of the confirming answer
   std::string portFile;                        // empty: the port is only printed
+  std::string certFile;     // PEM certificate (with its chain) for TLS; empty: plain HTTP
+  std::string keyFile;      // its key; given together with certFile
   int timeoutSeconds = 10;  // longest wait for one client's request, and for its answer to go out
   bool help = false;
 };
