@@ -101,20 +101,11 @@ class Differential : public ::testing::Test {
     seen.out = normal(r.out);
     seen.err = normal(r.err);
     for (const std::string& line : install.LogMessages()) seen.log.push_back(normal(line));
-    const auto rows = [&](const std::string& sql) {
-      Lines out;
-      for (const PgRow& row : db.Query(sql)) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i)
-          line += (i ? "|" : "") + row[i].value_or("<null>");
-        out.push_back(line);
-      }
-      return out;
-    };
-    seen.disponibile = rows("select * from tabdisponibile order by 1, 2");
-    seen.weberr = rows(
-        "select codicenegozio, barcode, cpf, articolo, colore, taglia, postgl, qta "
-        "from tabweberr order by 1, 2");
+    seen.disponibile = RowsOf(db, "select * from tabdisponibile order by 1, 2");
+    seen.weberr =
+        RowsOf(db,
+               "select codicenegozio, barcode, cpf, articolo, colore, taglia, postgl, qta "
+               "from tabweberr order by 1, 2");
     for (const std::string& request : peer.Requests())
       seen.requests.push_back(
           ReplaceAll(request, "127.0.0.1:" + std::to_string(peer.Port()), "127.0.0.1:<port>"));

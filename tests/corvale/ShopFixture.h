@@ -33,6 +33,17 @@ inline const char* const kShopRows =
     "insert into tabdisponibile values ('N2', 'ABCDEFGHIJ04', 'C7', 'A9', 'K2', 'K2', "
     "'L05', '04', 10);";
 
+// The rows of a query, each as its values joined by "|" (NULL as "<null>").
+inline std::vector<std::string> RowsOf(const PgTestDb& db, const std::string& sql) {
+  std::vector<std::string> out;
+  for (const PgRow& row : db.Query(sql)) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + row[i].value_or("<null>");
+    out.push_back(line);
+  }
+  return out;
+}
+
 class ShopTest : public ::testing::Test {
  protected:
   // The shop of kShopRows.
@@ -55,17 +66,7 @@ class ShopTest : public ::testing::Test {
   }
   RunResult Run(const std::string& movement) const { return install_.Run({movement}); }
 
-  // The rows of a query, each as its values joined by "|" (NULL as "<null>").
-  std::vector<std::string> Rows(const std::string& sql) const {
-    std::vector<std::string> out;
-    for (const PgRow& row : db_.Query(sql)) {
-      std::string line;
-      for (std::size_t i = 0; i < row.size(); ++i)
-        line += (i ? "|" : "") + row[i].value_or("<null>");
-      out.push_back(line);
-    }
-    return out;
-  }
+  std::vector<std::string> Rows(const std::string& sql) const { return RowsOf(db_, sql); }
   std::vector<std::string> Disponibile() const {
     return Rows("select * from tabdisponibile order by codicenegozio, barcode");
   }
