@@ -25,6 +25,23 @@ namespace corvale::test {
 namespace {
 
 constexpr int kWorkers = 8;
+
+// Runs every movement, kWorkers at a time, each as its own process; the
+// results in the order of `movements`.
+std::vector<RunResult> RunAll(const CorvaleInstall& install,
+                              const std::vector<std::string>& movements,
+                              const RunOptions& options) {
+  std::vector<RunResult> results(movements.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w)
+    workers.emplace_back([&] {
+      for (std::size_t i = next++; i < movements.size(); i = next++)
+        results[i] = install.Run({movements[i]}, options);
+    });
+  for (std::thread& t : workers) t.join();
+  return results;
+}
 constexpr int kMovements = 1000;
 constexpr int kLinesPerRun = 7;  // argument, four look-ups, the change, the variant marked
 
@@ -49,19 +66,11 @@ TEST_F(LoadTest, ThousandConcurrentMovementsAreEachCountedOnce) {
     reports.push_back("size=" + barcode.substr(10) + "&quantity=" + std::to_string(quantity));
   }
 
-  std::vector<RunResult> results(kMovements);
-  std::atomic<int> next{0};
   RunOptions options;
   options.timeoutMs = 60000;
   options.env = {{"LC_ALL", "C"}};  // the log's date and time formats below
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kWorkers; ++w)
-    workers.emplace_back([&] {
-      for (int i = next++; i < kMovements; i = next++)
-        results[i] = install_.Run({movements[i]}, options);
-    });
-  for (std::thread& t : workers) t.join();
+  const std::vector<RunResult> results = RunAll(install_, movements, options);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%d movements by %d workers in %.1f s (%.1f ms a movement)\n", kMovements, kWorkers,
@@ -148,17 +157,9 @@ TEST_F(LoadTest, BrokenConnectionsNeverLoseOrDoubleAMovement) {
     quantities.push_back(i % 2 ? -(i + 1) : i + 1);  // returns and sales, each its own
     movements.push_back("N2~" + barcodes[i % 4] + "~" + std::to_string(quantities.back()));
   }
-  std::vector<RunResult> results(kMovements);
-  std::atomic<int> next{0};
   RunOptions options;
   options.timeoutMs = 60000;
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kWorkers; ++w)
-    workers.emplace_back([&] {
-      for (int i = next++; i < kMovements; i = next++)
-        results[i] = install_.Run({movements[i]}, options);
-    });
-  for (std::thread& t : workers) t.join();
+  const std::vector<RunResult> results = RunAll(install_, movements, options);
 
   std::map<std::string, int> recorded;  // "barcode|added" of each committed change
   for (const std::string& row : Rows("select barcode, aggiunto from registro")) ++recorded[row];

@@ -8,6 +8,7 @@
 
 #include "ShopFixture.h"
 #include "support/HttpPeer.h"
+#include "support/StockRequest.h"
 
 namespace corvale::test {
 namespace {
@@ -36,18 +37,7 @@ TEST_F(NotificaTest, ConfirmedPostSendsTheExactRequestOnce) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   ASSERT_EQ(peer.Requests().size(), 1u);
   EXPECT_EQ(peer.Requests()[0],
-            "POST /stock/update?a=1 HTTP/1.0\r\n"
-            "Connection: keep-alive\r\n"
-            "Content-Type: application/x-www-form-urlencoded\r\n"
-            "Content-Length: 81\r\n"
-            "Host: 127.0.0.1:" +
-                std::to_string(peer.Port()) +
-                "\r\n"
-                "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
-                "Accept-Encoding: identity\r\n"
-                "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-                "\r\n" +
-                kBody);
+            StockRequest("/stock/update?a=1", "127.0.0.1:" + std::to_string(peer.Port()), kBody));
   Lines log = install_.LogMessages();
   EXPECT_EQ(log.back(), "LeggiDb - Trovato TabVarCpf");
   EXPECT_EQ(ErrorRows(), 0u);

@@ -11,6 +11,7 @@
 #include "http/FormPost.h"
 #include "rtl/FileDescriptor.h"
 #include "support/HttpPeer.h"
+#include "support/StockRequest.h"
 
 namespace corvale::http {
 namespace {
@@ -49,20 +50,8 @@ TEST(PostForm, SendsTheExactRequestAndReturnsTheBody) {
   HttpPeer peer({PeerAction::Reply(OkReply(kConfirmed))});
   EXPECT_EQ(PostForm(peer.Url("/stock/update?a=1"), kLines), kConfirmed);
   const std::string port = std::to_string(peer.Port());
-  EXPECT_EQ(peer.Requests(),
-            std::vector<std::string>{
-                "POST /stock/update?a=1 HTTP/1.0\r\n"
-                "Connection: keep-alive\r\n"
-                "Content-Type: application/x-www-form-urlencoded\r\n"
-                "Content-Length: 81\r\n"
-                "Host: 127.0.0.1:" +
-                port +
-                "\r\n"
-                "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
-                "Accept-Encoding: identity\r\n"
-                "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-                "\r\n" +
-                kBody});
+  EXPECT_EQ(peer.Requests(), std::vector<std::string>{test::StockRequest(
+                                 "/stock/update?a=1", "127.0.0.1:" + port, kBody)});
 }
 
 // "localhost" needs no look-up, a scheme other than http is spoken as http

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "http/FormPost.h"
+#include "support/StockRequest.h"
 
 namespace corvale::http {
 namespace {
@@ -122,19 +123,7 @@ TEST(PostFormWindows, SendsTheExactRequestAndReturnsTheBody) {
                          "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kConfirmed.size()) +
                              "\r\n\r\n" + kConfirmed);
   EXPECT_EQ(PostForm(peer.Url("/stock/update?a=1"), kLines), kConfirmed);
-  EXPECT_EQ(peer.Finish(),
-            "POST /stock/update?a=1 HTTP/1.0\r\n"
-            "Connection: keep-alive\r\n"
-            "Content-Type: application/x-www-form-urlencoded\r\n"
-            "Content-Length: 81\r\n"
-            "Host: " +
-                peer.Url("").substr(7) +
-                "\r\n"
-                "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
-                "Accept-Encoding: identity\r\n"
-                "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-                "\r\n" +
-                kBody);
+  EXPECT_EQ(peer.Finish(), test::StockRequest("/stock/update?a=1", peer.Url("").substr(7), kBody));
 }
 
 // One connection per post; the request always arrives whole before the peer acts.
