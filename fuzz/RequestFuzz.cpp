@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool split = corvale::http::SplitUrl(address, url);
   Require(split == (address.find("://") != std::string::npos), "SplitUrl result", address);
   Require(url.port == -1 || (url.port >= 1 && url.port <= 65535), "port out of range", address);
-  Require(url.portGiven || url.port == 80, "port without one given", address);
+  const int defaultPort = corvale::http::IsHttps(url) ? 443 : 80;
+  Require(url.portGiven || url.port == defaultPort, "port without one given", address);
   Require(!split || url.target.starts_with('/'), "target does not start with /", address);
   Require(url.target.find('#') == std::string::npos, "target holds a fragment", address);
 

@@ -17,8 +17,6 @@
 namespace corvale::http {
 namespace {
 
-bool IsHttps(const Url& url) { return SameTextAscii(url.scheme, "https"); }
-
 // The address split for a post; throws PostFailure when no post can be made to it.
 Url Target(const std::string& address) {
   Url url;

@@ -23,8 +23,8 @@ std::string HeaderText(std::string_view utf8) {
 std::string BuildRequest(const Url& url, std::string_view body) {
   std::string host = url.host;
   // The scheme's own port goes without saying.
-  const bool defaultPort = (SameTextAscii(url.scheme, "http") && url.port == 80) ||
-                           (SameTextAscii(url.scheme, "https") && url.port == 443);
+  const bool defaultPort =
+      (SameTextAscii(url.scheme, "http") && url.port == 80) || (IsHttps(url) && url.port == 443);
   if (!defaultPort) host += ":" + std::to_string(url.port);
   std::string r = "POST " + HeaderText(url.target) + " HTTP/1.0\r\n";
   r += "Connection: keep-alive\r\n";

@@ -25,12 +25,14 @@ int PortNumber(std::string_view text) {
 
 }  // namespace
 
+bool IsHttps(const Url& url) { return SameTextAscii(url.scheme, "https"); }
+
 bool SplitUrl(std::string_view address, Url& out) {
   out = Url{};
   const std::size_t schemeEnd = address.find("://");
   if (schemeEnd == std::string_view::npos) return false;
   out.scheme = std::string(address.substr(0, schemeEnd));
-  if (SameTextAscii(out.scheme, "https")) out.port = 443;
+  if (IsHttps(out)) out.port = 443;
 
   std::string rest(address.substr(schemeEnd + 3));
   rest = rest.substr(0, rest.find('#'));

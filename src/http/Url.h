@@ -23,6 +23,9 @@ struct Url {
 // checked here). Any input is safe.
 bool SplitUrl(std::string_view address, Url& out);
 
+// Whether the post goes over TLS (the scheme in any case).
+bool IsHttps(const Url& url);
+
 // The address as people may see it: everything between "://" and the last
 // "@" (a user name and password, which a post never sends, whatever
 // characters the password holds) becomes "***".
