@@ -17,6 +17,7 @@
 #include "ShopFixture.h"
 #include "SlowTrigger.h"
 #include "support/HttpPeer.h"
+#include "support/PrivateNetwork.h"
 
 namespace corvale::test {
 namespace {
@@ -303,40 +304,52 @@ TEST_F(FaultTest, SettingsFileOfAnyShape) {
   std::string huge = "[Altro]\r\n";
   while (huge.size() < (50u << 20)) huge += "Chiave=" + std::string(120, 'v') + "\r\n";
   huge += ini;
-  struct Case {
-    std::string name;
-    std::string bytes;
-    bool settingsRead;  // false: the defaults, so the database at 127.0.0.1
-  };
-  const Case cases[] = {
-      {"binary garbage", garbage, false},
-      {"settings amid binary garbage", garbage + "\r\n" + ini + garbage, true},
-      {"settings after 50 MB", huge, true},
-      {"UTF-16LE with byte-order mark", "\xFF\xFE" + Utf16(ini, true), true},
-      {"UTF-16BE with byte-order mark", "\xFE\xFF" + Utf16(ini, false), true},
+  const std::pair<std::string, std::string> cases[] = {
+      {"settings amid binary garbage", garbage + "\r\n" + ini + garbage},
+      {"settings after 50 MB", huge},
+      {"UTF-16LE with byte-order mark", "\xFF\xFE" + Utf16(ini, true)},
+      {"UTF-16BE with byte-order mark", "\xFE\xFF" + Utf16(ini, false)},
   };
   int moved = 0;
-  for (const Case& c : cases) {
-    install_.WriteIni(c.bytes);
+  for (const auto& [name, bytes] : cases) {
+    install_.WriteIni(bytes);
     RunResult r = install_.Run({"N1~ABCDEFGHIJ04~1"}, Within(60000));
-    EXPECT_FALSE(r.timedOut) << c.name;
-    EXPECT_LT(r.seconds, 30.0) << c.name;
-    if (c.settingsRead) {
-      ++moved;
-      EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
-      EXPECT_EQ(install_.LogMessages().back(), kNoUrl) << c.name;
-    } else {
-      EXPECT_EQ(r.exitCode, 1) << c.name;
-      EXPECT_EQ(r.err.rfind("corvale: connection to server at \"127.0.0.1\", port 5432 failed", 0),
-                0u)
-          << c.name << "\n"
-          << r.err;
-      EXPECT_EQ(install_.LogMessages().back().rfind("LeggiDb - Errore - connection to server", 0),
-                0u)
-          << c.name;
-    }
-    EXPECT_EQ(N1Quantity(), moved ? std::to_string(moved) : "<none>") << c.name;
+    EXPECT_FALSE(r.timedOut) << name;
+    EXPECT_LT(r.seconds, 30.0) << name;
+    ++moved;
+    EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.err;
+    EXPECT_EQ(install_.LogMessages().back(), kNoUrl) << name;
+    EXPECT_EQ(N1Quantity(), std::to_string(moved)) << name;
   }
+}
+
+// Settings that cannot be read are the defaults, so the database at
+// 127.0.0.1:5432. That address may be taken on a machine that runs other
+// things, so the runs get a network of their own where nothing listens.
+TEST_F(FaultTest, UnreadableSettingsMeanTheDefaultServer) {
+  if (!PrivateNetworkAvailable())
+    GTEST_SKIP() << "a network namespace of its own needs root here; without one, what listens "
+                    "on 127.0.0.1:5432 would decide the outcome";
+  const std::pair<std::string, std::string> cases[] = {
+      {"binary garbage", Garbage(1 << 16)},
+      {"UTF-16LE without byte-order mark", Utf16(db_.IniText(), true)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    install_.WriteIni(bytes);
+    RunOptions options = Within(60000);
+    options.privateNetwork = true;
+    RunResult r = install_.Run({"N1~ABCDEFGHIJ04~1"}, options);
+    EXPECT_FALSE(r.timedOut) << name;
+    EXPECT_EQ(r.exitCode, 1) << name << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("corvale: connection to server at \"127.0.0.1\", port 5432 failed", 0),
+              0u)
+        << name << "\n"
+        << r.err;
+    EXPECT_EQ(install_.LogMessages().back().rfind("LeggiDb - Errore - connection to server", 0),
+              0u)
+        << name;
+  }
+  EXPECT_EQ(N1Quantity(), "<none>");
 }
 
 }  // namespace
