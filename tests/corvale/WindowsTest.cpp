@@ -153,7 +153,7 @@ TEST_F(WindowsTest, UnwritableLogGivesTheSystemsCode) {
 
 // The database refusing the connection, with the system's socket code.
 TEST_F(WindowsTest, RefusedConnectionNamesTheSystemsCode) {
-  install_.WriteIni("[Configurazione]\nIp=127.0.0.99\n");
+  install_.WriteIni("[Configurazione]\nIp=" + RefusedAddress() + "\n");
   RunResult r = Run("N1~ABCDEFGHIJ04~3");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("10061"), std::string::npos) << r.err;

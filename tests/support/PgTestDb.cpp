@@ -121,6 +121,11 @@ std::string UniqueName() {
 
 }  // namespace
 
+std::string RefusedAddress() {
+  const char* address = std::getenv("CORVALE_PG_REFUSED_ADDRESS");
+  return address != nullptr && *address != '\0' ? address : "127.0.0.44";
+}
+
 const PgCluster& Cluster() {
   static const PgCluster cluster = ReadCluster();
   return cluster;

@@ -39,6 +39,11 @@ struct PgCluster {
 // test without its cluster fails instead of being skipped.
 const PgCluster& Cluster();
 
+// A loopback address where nothing listens at port 5432, so that a
+// connection there is refused at once ($CORVALE_PG_REFUSED_ADDRESS, which
+// scripts/test chooses free, else 127.0.0.44).
+std::string RefusedAddress();
+
 using PgRow = std::vector<std::optional<std::string>>;  // nullopt for NULL
 
 // A database created from the template with a name of its own, owned by the
