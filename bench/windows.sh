@@ -103,25 +103,39 @@ windows_header() {
 
 # Runs one movement of `program` (corvale or floor) under Wine and the
 # stopwatch, its figures appended to `file` and the wineserver's processor
-# time meanwhile, in ns, to `file`.server.
+# time meanwhile, in ns, to `file`.server. `program` startup is floor.exe
+# given no movement: Wine starts it, the loader loads libpq.dll and the DLLs
+# it needs, and it ends with its usage (status 2): what every run pays before
+# its first statement.
 move_windows() {
-  local file=$1 program=$2 movement=$3 before after
-  local -a command=("$WORK/win/corvale.exe" "$movement")
-  [[ $program == floor ]] && command=("$WORK/win/floor.exe" "$ADDRESS" "$DB" "$DB_USER" "$DB_PASSWORD"
-    "$ADDRESS" "$PORT" /stock "$movement")
+  local file=$1 program=$2 movement=$3 before after status=0 expected=0
+  local -a command
+  case "$program" in
+    corvale) command=("$WORK/win/corvale.exe" "$movement") ;;
+    floor)
+      command=("$WORK/win/floor.exe" "$ADDRESS" "$DB" "$DB_USER" "$DB_PASSWORD"
+        "$ADDRESS" "$PORT" /stock "$movement")
+      ;;
+    startup) command=("$WORK/win/floor.exe") expected=2 ;;
+  esac
   read -r before _ <"/proc/$WINESERVER_PID/schedstat" ||
     die "the wineserver (pid $WINESERVER_PID) has ended"
-  env "${WINE_ENV[@]}" "$STOPWATCH" "$file" "$program" "$WINE" "${command[@]}" ||
-    die "$program.exe failed on movement $movement (status $?)"
+  env "${WINE_ENV[@]}" "$STOPWATCH" "$file" "$program" "$WINE" "${command[@]}" 2>"$WORK/stderr" ||
+    status=$?
+  [[ $status == "$expected" ]] || {
+    cat "$WORK/stderr" >&2
+    die "$program failed on movement $movement (status $status)"
+  }
   read -r after _ <"/proc/$WINESERVER_PID/schedstat" ||
     die "the wineserver (pid $WINESERVER_PID) has ended"
   echo "$program $((after - before))" >>"$file.server"
 }
 
-# The serial part for corvale.exe and floor.exe, its checks and its table.
+# The serial part for corvale.exe and floor.exe, with the start-up alone
+# beside them, its checks and its table.
 windows_serial() {
   write_settings "$WORK/win" "$ADDRESS"
-  local programs=(corvale floor) program i barcode q sent=0 times=$WORK/serial rows services
+  local programs=(corvale floor startup) program i barcode q sent=0 times=$WORK/serial rows services
   services=$(services_ticks)
   for i in 1 2 3; do
     for program in "${programs[@]}"; do
@@ -134,6 +148,7 @@ windows_serial() {
     sent=$((sent + q))
     move_windows "$times" corvale "BC~$barcode~$q"
     move_windows "$times" floor "BF~$barcode~$q"
+    move_windows "$times" startup ""
   done
   services=$(($(services_ticks) - services))
   rows=$((MOVEMENTS < ITEMS ? MOVEMENTS : ITEMS))
@@ -149,8 +164,9 @@ windows_serial() {
   echo
   echo "One movement under Wine, $MOVEMENTS each, one process per movement, interleaved; each looks"
   echo "up the item, updates or inserts its availability ($rows inserts) and posts a confirmed"
-  echo "notification. CPU: the Wine process (program, libpq, Wine's DLLs); wineserver: its"
-  echo "processor time during the run; RSS: the Wine process"
+  echo "notification; start-up only: floor.exe given no movement, which loads the same DLLs and"
+  echo "ends. CPU: the Wine process (program, libpq, Wine's DLLs); wineserver: its processor"
+  echo "time during the run; RSS: the Wine process"
   printf '  %-24s %10s %8s %13s %16s %14s %12s\n' "" "median ms" "p95 ms" "CPU median ms" \
     "wineserver ms" "RSS median MB" "RSS peak MB"
   local -A median peak cpu server
@@ -159,8 +175,11 @@ windows_serial() {
     read -r "median[$program]" p95 "cpu[$program]" rss_median "peak[$program]" < <(figures "$times" "$program")
     read -r "server[$program]" _ < <(awk -v p="$program" '$1 == p { print $2 / 1e6 }' "$times.server" |
       sort -g | percentiles 1)
-    name="corvale.exe"
-    [[ $program == floor ]] && name="floor.exe (C, libpq.dll)"
+    case "$program" in
+      corvale) name="corvale.exe" ;;
+      floor) name="floor.exe (C, libpq.dll)" ;;
+      startup) name="start-up only" ;;
+    esac
     printf '  %-24s %10s %8s %13s %16s %14s %12s\n' "$name" "${median[$program]}" "$p95" \
       "${cpu[$program]}" "${server[$program]}" "$rss_median" "${peak[$program]}"
   done
@@ -168,10 +187,11 @@ windows_serial() {
     "peak RSS $(ratio "${peak[corvale]}" "${peak[floor]}"), CPU and wineserver" \
     "$(ratio "$(awk -v a="${cpu[corvale]}" -v b="${server[corvale]}" 'BEGIN { print a + b }')" \
       "$(awk -v a="${cpu[floor]}" -v b="${server[floor]}" 'BEGIN { print a + b }')")"
+  echo "  start-up only / floor.exe: median $(ratio "${median[startup]}" "${median[floor]}")"
   echo "  checked: the two wrote the same $rows rows, one per shop and barcode, adding up to $sent;"
   echo "  $posts posts all confirmed; one wineserver (pid $WINESERVER_PID) served every run"
   echo "  Wine's services: $(awk -v t="$services" -v hz="$(getconf CLK_TCK)" 'BEGIN { print t * 1000 / hz }')" \
-    "ms of processor time in all, over the $posts runs"
+    "ms of processor time in all, over the $((${#programs[@]} * (3 + MOVEMENTS))) runs"
   echo "  not measured: what Windows itself would spend (its kernel, loader and network stack are"
   echo "  Wine's and Linux's here), the memory a Windows working set would count, and the"
   echo "  wineserver's memory, which is not split by process"
