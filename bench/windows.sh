@@ -22,9 +22,8 @@ WINE_ENV=()    # env(1) arguments giving the environment of the prefix
 WINESERVER_PID=""
 
 # corvale.exe built and packed as scripts/test --windows does, floor.exe,
-# and both unpacked into $WORK/win.
-# (Called where a failure does not end the script: each step depends on the
-# one before.)
+# and both put into $WORK/win. Called where a failure does not end the
+# script, so each step goes on only when the one before succeeded.
 windows_build() {
   local version libpq
   version=$(sed -n 's/^project(corvale VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
@@ -82,15 +81,17 @@ wineserver_of() {
 # prefix but the wineserver, which is measured apart, and the programs, which
 # have ended): what starting and ending programs may cost besides.
 services_ticks() {
-  local proc comm ticks=0
+  local proc comm own ticks=0
   for proc in /proc/[0-9]*; do
     comm=$(<"$proc/comm") && [[ $comm == *.exe ]] &&
       tr '\0' '\n' <"$proc/environ" | grep -qxF "WINEPREFIX=$WINE_PREFIX" &&
-      ticks=$((ticks + $(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$proc/stat")))
+      own=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$proc/stat") && [[ -n $own ]] &&
+      ticks=$((ticks + own))
   done 2>/dev/null
   echo "$ticks"
 }
 
+# The header's lines about the programs under test.
 windows_header() {
   local version
   version=$(env "${WINE_ENV[@]}" "$WINE" "$WORK/win/corvale.exe" --version | tr -d '\r' | cut -d' ' -f2)
