@@ -5,6 +5,7 @@
 // or not at all.
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -321,6 +322,43 @@ TEST_F(FaultTest, SettingsFileOfAnyShape) {
     EXPECT_EQ(install_.LogMessages().back(), kNoUrl) << name;
     EXPECT_EQ(N1Quantity(), std::to_string(moved)) << name;
   }
+}
+
+// Another till's session through the pooler, inside a transaction: it keeps
+// one of the pool's server connections until it goes.
+class PoolSlot {
+ public:
+  explicit PoolSlot(const PgTestDb& db) {
+    const PgCluster& c = Cluster();
+    const char* keys[] = {"hostaddr", "port", "dbname", "user", "password", "sslmode", nullptr};
+    const char* values[] = {c.corvaleAddress.c_str(), "5432", db.Name().c_str(), c.user.c_str(),
+                            c.password.c_str(), "disable", nullptr};
+    conn_.reset(PQconnectdbParams(keys, values, 0));
+    if (PQstatus(conn_.get()) != CONNECTION_OK)
+      throw std::runtime_error(std::string("pool slot: ") + PQerrorMessage(conn_.get()));
+    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(conn_.get(), "begin; select 1"),
+                                                     &PQclear);
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+      throw std::runtime_error(std::string("pool slot: ") + PQerrorMessage(conn_.get()));
+  }
+
+ private:
+  std::unique_ptr<PGconn, decltype(&PQfinish)> conn_{nullptr, &PQfinish};
+};
+
+// Every server connection of the pool held by other tills: the pooler gives
+// up on the run after its query_wait_timeout and says so before it closes,
+// and that reason is what the till reads, with nothing written.
+TEST_F(FaultTest, FullPoolEndsWithThePoolersReason) {
+  if (Cluster().poolSize == 0) GTEST_SKIP() << "only through the pooler";
+  std::vector<std::unique_ptr<PoolSlot>> slots;
+  for (int i = 0; i < Cluster().poolSize; ++i) slots.push_back(std::make_unique<PoolSlot>(db_));
+  RunResult r = install_.Run({"N1~ABCDEFGHIJ04~3"}, Within(60000));
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err, "corvale: query_wait_timeout.\n");
+  EXPECT_EQ(install_.LogMessages().back(), "LeggiDb - Errore - query_wait_timeout");
+  slots.clear();
+  EXPECT_EQ(N1Quantity(), "<none>");
 }
 
 // Settings that cannot be read are the defaults, so the database at

@@ -64,6 +64,8 @@ PgCluster ReadCluster() {
   cluster.corvaleAddress = viaPooler != nullptr && *viaPooler != '\0'
                                ? fact("CORVALE_PG_POOLER_ADDRESS")
                                : cluster.address;
+  if (cluster.corvaleAddress != cluster.address)
+    cluster.poolSize = std::atoi(fact("CORVALE_PG_POOL_SIZE").c_str());
   cluster.tlsDir = facts["CORVALE_PG_TLS_DIR"];
   cluster.otherAddress = facts["CORVALE_PG_OTHER_ADDRESS"];
   return cluster;

@@ -32,6 +32,9 @@ struct PgCluster {
   // certificate does not name; both empty for a plain cluster.
   std::string tlsDir;
   std::string otherAddress;
+  // When the tests run through the pooler: the server connections it keeps
+  // for one database and user (0 otherwise).
+  int poolSize = 0;
 };
 
 // Reads the state file once. Throws std::runtime_error saying what is missing
