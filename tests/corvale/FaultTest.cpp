@@ -331,13 +331,18 @@ class PoolSlot {
   explicit PoolSlot(const PgTestDb& db) {
     const PgCluster& c = Cluster();
     const char* keys[] = {"hostaddr", "port", "dbname", "user", "password", "sslmode", nullptr};
-    const char* values[] = {c.corvaleAddress.c_str(), "5432", db.Name().c_str(), c.user.c_str(),
-                            c.password.c_str(), "disable", nullptr};
+    const char* values[] = {c.corvaleAddress.c_str(),
+                            "5432",
+                            db.Name().c_str(),
+                            c.user.c_str(),
+                            c.password.c_str(),
+                            "disable",
+                            nullptr};
     conn_.reset(PQconnectdbParams(keys, values, 0));
     if (PQstatus(conn_.get()) != CONNECTION_OK)
       throw std::runtime_error(std::string("pool slot: ") + PQerrorMessage(conn_.get()));
     std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(conn_.get(), "begin; select 1"),
-                                                     &PQclear);
+                                                    &PQclear);
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
       throw std::runtime_error(std::string("pool slot: ") + PQerrorMessage(conn_.get()));
   }
@@ -383,8 +388,7 @@ TEST_F(FaultTest, UnreadableSettingsMeanTheDefaultServer) {
               0u)
         << name << "\n"
         << r.err;
-    EXPECT_EQ(install_.LogMessages().back().rfind("LeggiDb - Errore - connection to server", 0),
-              0u)
+    EXPECT_EQ(install_.LogMessages().back().rfind("LeggiDb - Errore - connection to server", 0), 0u)
         << name;
   }
   EXPECT_EQ(N1Quantity(), "<none>");
