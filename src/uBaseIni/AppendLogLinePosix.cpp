@@ -7,16 +7,11 @@
 
 #include "rtl/FileDescriptor.h"
 #include "rtl/InOutError.h"
+#include "uBaseIni/AppendLogLine.h"
 #include "uBaseIni/LogLock.h"
-#include "uBaseIni/ScriviLog.h"
 
 namespace corvale {
 namespace {
-
-// Where a file left by DOS-era tools marks its end.
-constexpr char kCtrlZ = 26;
-// How far back from the end a Ctrl-Z is looked for.
-constexpr off_t kCtrlZWindow = 128;
 
 // Whether the folder `path` would be created in is missing: gone from its
 // parent (a current directory that was removed still answers stat, with no
@@ -91,11 +86,12 @@ void LockLog(int fd, const std::string& fullName) {
   if (!locked) Fail(EWOULDBLOCK, fullName);
 }
 
-// Cuts the file just before the first Ctrl-Z among its last 128 bytes.
+// Cuts the file where CtrlZCut says, reading its last kCtrlZWindow bytes.
 void CutAtCtrlZ(int fd, const std::string& fullName) {
   struct stat st;
   if (fstat(fd, &st) != 0) Fail(errno, fullName);
-  const off_t start = st.st_size > kCtrlZWindow ? st.st_size - kCtrlZWindow : 0;
+  constexpr auto kWindow = static_cast<off_t>(kCtrlZWindow);
+  const off_t start = st.st_size > kWindow ? st.st_size - kWindow : 0;
   char tail[kCtrlZWindow];
   std::size_t have = 0;
   const auto want = static_cast<std::size_t>(st.st_size - start);
@@ -106,13 +102,10 @@ void CutAtCtrlZ(int fd, const std::string& fullName) {
     if (n == 0) break;  // the file shrank meanwhile (written by a program that does not lock)
     have += static_cast<std::size_t>(n);
   }
-  for (std::size_t i = 0; i < have; ++i) {
-    if (tail[i] == kCtrlZ) {
-      while (ftruncate(fd, start + static_cast<off_t>(i)) != 0)
-        if (errno != EINTR) Fail(errno, fullName);
-      return;
-    }
-  }
+  const std::optional<std::size_t> cut = CtrlZCut(std::string_view(tail, have));
+  if (!cut) return;
+  while (ftruncate(fd, start + static_cast<off_t>(*cut)) != 0)
+    if (errno != EINTR) Fail(errno, fullName);
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& fullName) {
@@ -126,10 +119,6 @@ void WriteAll(int fd, std::string_view bytes, const std::string& fullName) {
 }
 
 }  // namespace
-
-void AppendLogLine(const std::string& fullName, std::string_view line) {
-  AppendLogLine(fullName, fullName, line);
-}
 
 void AppendLogLine(const std::string& path, const std::string& fullName, std::string_view line) {
   // O_APPEND puts every write at the end even after the Ctrl-Z cut; the
@@ -152,7 +141,7 @@ void CheckAppendable(const std::string& path, const std::string& fullName) {
     OpenOwnLog(path, fullName, false);
     return;
   } catch (const EInOutError& e) {
-    if (e.ErrorCode() != 2) throw;
+    if (e.ErrorCode() != kFileNotFound) throw;
   }
   // A run would make the file: the folder must let this account add one,
   // asked with the rights an open would use.

@@ -3,6 +3,7 @@
 #include "rtl/CodePage.h"
 #include "rtl/Process.h"
 #include "rtl/Text.h"
+#include "uBaseIni/AppendLogLine.h"
 
 namespace corvale {
 namespace {

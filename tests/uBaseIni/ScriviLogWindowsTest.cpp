@@ -14,6 +14,7 @@
 #include "rtl/Process.h"
 #include "rtl/Utf8.h"
 #include "support/TempDir.h"
+#include "uBaseIni/AppendLogLine.h"
 #include "uBaseIni/ScriviLog.h"
 
 namespace corvale {
