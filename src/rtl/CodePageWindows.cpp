@@ -7,6 +7,7 @@
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
 #include "rtl/Utf8.h"
+#include "rtl/WideTextWindows.h"
 
 namespace corvale {
 namespace {
@@ -60,8 +61,6 @@ std::u16string Utf16FromBytes(std::string_view bytes, bool bigEndian) {
   return units;
 }
 
-const wchar_t* Wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
 constexpr UINT kUsAscii = 20127;
 
 // `bytes` in code page `cp` as UTF-16, or nothing when a byte sequence does
@@ -77,8 +76,7 @@ std::optional<std::u16string> DecodeStrict(std::string_view bytes, UINT cp) {
   const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
   if (n <= 0) return std::nullopt;
   std::u16string out(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), size,
-                      reinterpret_cast<wchar_t*>(out.data()), n);
+  MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), size, WideChars(out), n);
   return out;
 }
 
@@ -134,10 +132,10 @@ std::string FromUtf8(std::string_view utf8, const std::string& codePage) {
   // No "best fit": a character the code page lacks becomes "?", never a
   // look-alike that means something else.
   const DWORD flags = WC_NO_BEST_FIT_CHARS;
-  const int n = WideCharToMultiByte(*cp, flags, Wide(wide), size, nullptr, 0, "?", nullptr);
+  const int n = WideCharToMultiByte(*cp, flags, WideChars(wide), size, nullptr, 0, "?", nullptr);
   if (n <= 0) return {};
   std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(*cp, flags, Wide(wide), size, out.data(), n, "?", nullptr);
+  WideCharToMultiByte(*cp, flags, WideChars(wide), size, out.data(), n, "?", nullptr);
   return out;
 }
 
@@ -158,14 +156,7 @@ bool IsTextIn(std::string_view bytes, const std::string& codePage) {
   const std::optional<UINT> cp = CodePageNumber(codePage);
   if (!cp) return false;
   if (*cp == kUtf16Le || *cp == kUtf16Be) return bytes.size() % 2 == 0;
-  if (*cp == kUtf8) {
-    for (std::size_t i = 0; i < bytes.size();) {
-      const std::size_t n = Utf8SequenceLength(bytes.substr(i));
-      if (n == 0) return false;
-      i += n;
-    }
-    return true;
-  }
+  if (*cp == kUtf8) return IsUtf8(bytes);
   return DecodeStrict(bytes, *cp).has_value();
 }
 

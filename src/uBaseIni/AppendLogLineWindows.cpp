@@ -6,6 +6,7 @@
 #include "rtl/FileHandleWindows.h"
 #include "rtl/InOutError.h"
 #include "rtl/Utf8.h"
+#include "rtl/WideTextWindows.h"
 #include "uBaseIni/AppendLogLine.h"
 #include "uBaseIni/LogLock.h"
 
@@ -72,7 +73,7 @@ class WholeFileLock final {
 // of that name is opened itself, never followed, and then refused by
 // RefuseAnyButOwnFile.
 FileHandle OpenLog(const std::string& path, DWORD disposition) {
-  return FileHandle(::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+  return FileHandle(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
@@ -166,7 +167,7 @@ void CheckAppendable(const std::string& path, const std::string& fullName) {
   if (::GetLastError() != ERROR_FILE_NOT_FOUND) FailLast(fullName);
   // Whether the folder takes a new file is told by its access list, which
   // only making one answers for certain: it goes again when the handle closes.
-  FileHandle probe(::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+  FileHandle probe(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE,
                                  nullptr));

@@ -12,7 +12,7 @@
 #include "rtl/CommandLine.h"
 #include "rtl/InOutError.h"
 #include "rtl/Process.h"
-#include "rtl/Utf8.h"
+#include "rtl/WideTextWindows.h"
 #include "support/TempDir.h"
 #include "uBaseIni/AppendLogLine.h"
 #include "uBaseIni/ScriviLog.h"
@@ -24,11 +24,6 @@ using test::FileExists;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
-
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string units = Utf16FromUtf8(utf8);
-  return std::wstring(units.begin(), units.end());
-}
 
 constexpr int kLines = 250;
 const std::string kPadding(80, '.');
@@ -68,7 +63,7 @@ TEST(AppendLogLine, ConcurrentProcessesAddWholeLines) {
   std::vector<PROCESS_INFORMATION> children;
   for (int p = 0; p < kProcesses; ++p) {
     std::wstring line =
-        Wide("\"" + ExePath() + "\" --append-writer \"" + log + "\" " + std::to_string(p));
+        WideFromUtf8("\"" + ExePath() + "\" --append-writer \"" + log + "\" " + std::to_string(p));
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -117,7 +112,7 @@ TEST(AppendLogLine, LogHeldByAnotherProgram) {
     TempDir dir;
     const std::string log = dir / "corvale.log";
     WriteFile(log, "prima\r\n");
-    HANDLE held = CreateFileW(Wide(log).c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
+    HANDLE held = CreateFileW(WideFromUtf8(log).c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.what;
     std::string outcome;
@@ -139,8 +134,9 @@ TEST(AppendLogLine, LockedRangeIsWaitedForFiveSeconds) {
   TempDir dir;
   const std::string log = dir / "corvale.log";
   WriteFile(log, "prima\r\n");
-  HANDLE held = CreateFileW(Wide(log).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held =
+      CreateFileW(WideFromUtf8(log).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   OVERLAPPED from{};
   ASSERT_TRUE(LockFileEx(held, 0, 0, 1, 0, &from)) << GetLastError();
@@ -166,7 +162,8 @@ TEST(AppendLogLine, HardLinkIsRefused) {
   const std::string other = dir / "altro.txt";
   const std::string log = dir / "corvale.log";
   WriteFile(other, "altro\x1a");
-  ASSERT_TRUE(CreateHardLinkW(Wide(log).c_str(), Wide(other).c_str(), nullptr)) << GetLastError();
+  ASSERT_TRUE(CreateHardLinkW(WideFromUtf8(log).c_str(), WideFromUtf8(other).c_str(), nullptr))
+      << GetLastError();
   std::string outcome;
   try {
     AppendLogLine(log, "riga");
@@ -182,7 +179,7 @@ TEST(AppendLogLine, HardLinkIsRefused) {
 TEST(AppendLogLine, FullNameBeyondTheClassicLimit) {
   TempDir dir;
   const std::string folder = dir / std::string(240 - dir.Path().size(), 'f');
-  ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr)) << GetLastError();
+  ASSERT_TRUE(CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr)) << GetLastError();
   const struct {
     std::string name;
     std::string outcome;
