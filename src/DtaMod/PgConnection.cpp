@@ -9,6 +9,7 @@
 #include "DtaMod/ServerList.h"
 #include "DtaMod/SocketWait.h"
 #include "DtaMod/SystemRoots.h"
+#include "rtl/Network.h"
 #include "rtl/Process.h"
 #include "rtl/ResolveIpv4.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Ownership of one Windows file handle, for the Windows files of the build
-// only (it includes <windows.h>); the Linux ones use FileDescriptor.h.
+// only (it includes <windows.h>); the Linux ones use FileDescriptorPosix.h.
 
 #include <windows.h>
 

@@ -37,11 +37,4 @@ EInOutError InOutErrorFromCode(int code, const std::string& fullName);
 // EIO is 5).
 EInOutError UnnamedInOutError(int code);
 
-// Linux (InOutErrorPosix.cpp): maps errno of a failed file operation on
-// `fullName` to the family: ENOENT on the file 2; a missing folder, ENOTDIR
-// or ENAMETOOLONG 3; EMFILE/ENFILE 4; EACCES, EPERM, EROFS, EISDIR 5;
-// anything else UnnamedInOutError(errno). `missingFolder` tells ENOENT of
-// the folder from ENOENT of the file.
-EInOutError InOutErrorFromErrno(int err, const std::string& fullName, bool missingFolder);
-
 }  // namespace corvale

@@ -1,6 +1,6 @@
-#include <cerrno>
+#include "rtl/InOutErrorPosix.h"
 
-#include "rtl/InOutError.h"
+#include <cerrno>
 
 namespace corvale {
 

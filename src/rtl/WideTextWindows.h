@@ -38,8 +38,8 @@ inline std::optional<std::wstring> WideFromWellFormedUtf8(std::string_view utf8)
 
 // A wide function's text as UTF-8, a surrogate without its partner as "?".
 inline std::string Utf8FromWide(std::wstring_view wide) {
-  return Utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()),
-                                           wide.size()));
+  return Utf8FromUtf16(
+      std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
 }  // namespace corvale

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "rtl/FileDescriptor.h"
-#include "rtl/InOutError.h"
+#include "rtl/FileDescriptorPosix.h"
+#include "rtl/InOutErrorPosix.h"
 #include "uBaseIni/AppendLogLine.h"
 #include "uBaseIni/LogLock.h"
 

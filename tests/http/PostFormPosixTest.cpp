@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "http/FormPost.h"
-#include "rtl/FileDescriptor.h"
+#include "rtl/FileDescriptorPosix.h"
 #include "support/HttpPeer.h"
 #include "support/StockRequest.h"
 

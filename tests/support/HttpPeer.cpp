@@ -14,7 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "rtl/Wait.h"
+#include "rtl/WaitPosix.h"
 
 namespace corvale::test {
 namespace {

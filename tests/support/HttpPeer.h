@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "rtl/FileDescriptor.h"
+#include "rtl/FileDescriptorPosix.h"
 
 namespace corvale::test {
 
