@@ -15,6 +15,7 @@ namespace {
 constexpr UINT kUtf8 = CP_UTF8;
 constexpr UINT kUtf16Le = 1200;  // handled here: the system converts neither
 constexpr UINT kUtf16Be = 1201;
+constexpr UINT kUsAscii = 20127;
 
 // The code page a name stands for: "CP1251", "1251", "windows-1251", and
 // the names a reply's charset or a settings file's byte-order mark gives.
@@ -25,14 +26,18 @@ std::optional<UINT> CodePageNumber(const std::string& name) {
     UINT number;
   };
   static const Named kNamed[] = {
-      {"UTF-8", kUtf8},      {"UTF8", kUtf8},           {"UTF-16LE", kUtf16Le},
-      {"UTF-16", kUtf16Le},  {"UTF-16BE", kUtf16Be},    {"US-ASCII", 20127},
-      {"ASCII", 20127},      {"ANSI_X3.4-1968", 20127}, {"ISO-8859-1", 28591},
-      {"LATIN1", 28591},     {"ISO-8859-2", 28592},     {"ISO-8859-5", 28595},
-      {"ISO-8859-7", 28597}, {"ISO-8859-9", 28599},     {"ISO-8859-15", 28605},
-      {"KOI8-R", 20866},     {"KOI8-U", 21866},         {"SHIFT_JIS", 932},
-      {"EUC-JP", 20932},     {"GB2312", 936},           {"GBK", 936},
-      {"BIG5", 950},         {"EUC-KR", 949},
+      {"UTF-8", kUtf8},       {"UTF8", kUtf8},
+      {"UTF-16LE", kUtf16Le}, {"UTF-16", kUtf16Le},
+      {"UTF-16BE", kUtf16Be}, {"US-ASCII", kUsAscii},
+      {"ASCII", kUsAscii},    {"ANSI_X3.4-1968", kUsAscii},
+      {"ISO-8859-1", 28591},  {"LATIN1", 28591},
+      {"ISO-8859-2", 28592},  {"ISO-8859-5", 28595},
+      {"ISO-8859-7", 28597},  {"ISO-8859-9", 28599},
+      {"ISO-8859-15", 28605}, {"KOI8-R", 20866},
+      {"KOI8-U", 21866},      {"SHIFT_JIS", 932},
+      {"EUC-JP", 20932},      {"GB2312", 936},
+      {"GBK", 936},           {"BIG5", 950},
+      {"EUC-KR", 949},
   };
   for (const Named& named : kNamed)
     if (n == named.name) return named.number;
@@ -60,8 +65,6 @@ std::u16string Utf16FromBytes(std::string_view bytes, bool bigEndian) {
   if (bytes.size() % 2 != 0) units += u'?';  // cut inside a code unit
   return units;
 }
-
-constexpr UINT kUsAscii = 20127;
 
 // `bytes` in code page `cp` as UTF-16, or nothing when a byte sequence does
 // not decode.

@@ -33,7 +33,7 @@ void AppendLogLine(const std::string& fullName, std::string_view line);
 void AppendLogLine(const std::string& path, const std::string& fullName, std::string_view line);
 
 // Throws EInOutError, as AppendLogLine(path, fullName, ...) would, when the
-// log could not be appended to now; writes nothing (ProvaLog's question).
+// log could not be appended to now; writes nothing (CheckLogAppendable's question).
 void CheckAppendable(const std::string& path, const std::string& fullName);
 
 }  // namespace corvale

@@ -24,7 +24,7 @@ std::string LogFullName();
 // not be appended to now. Writes nothing: an existing log is opened as a run
 // opens it and closed, a missing one is not created (Linux asks whether the
 // folder would take it; Windows makes it and removes it at once).
-void ProvaLog();
+void CheckLogAppendable();
 
 // The log's file name for a program path: the file name with its extension
 // changed to ".log" (a full stop after the first character starts the
