@@ -14,12 +14,14 @@
 #include "rtl/Process.h"
 #include "rtl/WideTextWindows.h"
 #include "support/TempDir.h"
+#include "support/WholeLines.h"
 #include "uBaseIni/AppendLogLine.h"
 #include "uBaseIni/ScriviLog.h"
 
 namespace corvale {
 namespace {
 
+using test::ExpectWholeLines;
 using test::FileExists;
 using test::ReadFile;
 using test::TempDir;
@@ -80,17 +82,7 @@ TEST(AppendLogLine, ConcurrentProcessesAddWholeLines) {
     CloseHandle(pi.hProcess);
     EXPECT_EQ(status, 0u);
   }
-  const std::string text = ReadFile(log);
-  const std::regex whole("p[0-3] \\d+\\.{80}");
-  std::size_t lines = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++lines) {
-    std::size_t end = text.find("\r\n", pos);
-    ASSERT_NE(end, std::string::npos) << "unterminated line at " << pos;
-    std::string line = text.substr(pos, end - pos);
-    ASSERT_TRUE(std::regex_match(line, whole)) << "'" << line << "'";
-    pos = end + 2;
-  }
-  EXPECT_EQ(lines, static_cast<std::size_t>(kProcesses * kLines));
+  ExpectWholeLines(ReadFile(log), std::regex("p[0-3] \\d+\\.{80}"), kProcesses * kLines);
 }
 
 // Another program's handle on the log: one that shares writing lets the line
