@@ -9,6 +9,7 @@
 #include "DtaMod/ServerList.h"
 #include "DtaMod/SocketWait.h"
 #include "DtaMod/SystemRoots.h"
+#include "rtl/Network.h"
 #include "rtl/Process.h"
 #include "rtl/ResolveIpv4.h"
 
@@ -145,7 +146,26 @@ PgRows Fetch(const PGresult* r) {
 
 void IgnoreNotice(void*, const char*) {}
 
-enum class Answer { kComplete, kBroken, kLate };
+enum class Answer {
+  kNotSent,   // the client library refused the statement; the session goes on
+  kComplete,  // every result arrived
+  kBroken,    // the connection broke
+  kLate,      // no answer within the bound
+};
+
+// What a statement that brought no result at all says, in the words of
+// libpqxx's make_result: only the connection's state tells why there is
+// none. Broken, the server may or may not have run it; still open, the
+// client library refused it before it left (too many values, no memory) or
+// the server's answer held no result.
+std::string NoResultText(PGconn* conn, Answer answer) {
+  std::string detail = OneLine(PQerrorMessage(conn));
+  while (!detail.empty() && detail.back() == ' ') detail.pop_back();
+  const char* what = answer == Answer::kBroken    ? "the connection to the database server was lost"
+                     : answer == Answer::kNotSent ? "the statement could not be sent"
+                                                  : "the server sent no result for the statement";
+  return detail.empty() ? what : std::string(what) + ": " + detail;
+}
 
 // Reads what the server sends until the last result of the statement sent
 // has arrived (each result is kept in `results`, the last error preferred),
@@ -233,12 +253,10 @@ PgConnection::~PgConnection() = default;
 void PgConnection::Open(const PgSettings& s) {
   Close();
   LoadDatabaseLibrary();
-  // Only the settings decide the connection: the client library would take
-  // every option not given here from a PG* variable (PGPASSWORD for an empty
-  // password, PGOPTIONS, PGSERVICE, PGTZ and the like).
-  RemoveEnvironmentVariables("PG");
-  // Nor from a password file: with an empty password the library would look
-  // in ~/.pgpass. A name below the program file cannot exist (the file is no
+  // Only the settings decide the connection (the program's start removed the
+  // PG* variables the client library would take the rest from), and no
+  // password file: with an empty password the library would look in
+  // ~/.pgpass. A name below the program file cannot exist (the file is no
   // folder), so the lookup finds nothing, quietly.
   const std::string noPasswordFile = ExePath() + kPathSeparator + "no-password-file";
   // libpq's own host list: the servers in the order given, each at port
@@ -351,13 +369,12 @@ PgRows PgConnection::Run(const Statement& statement, std::chrono::milliseconds b
   // by another program, a server that stopped responding) holds the run for
   // the bound at most.
   ResultPtr r;
-  Answer answer = Answer::kBroken;
+  Answer answer = Answer::kNotSent;
   if (PQsetnonblocking(conn, 1) == 0 &&
       PQsendQueryParams(conn, statement.ParamText().c_str(), static_cast<int>(values.size()),
-                        nullptr, values.data(), nullptr, nullptr, 0)) {
+                        nullptr, values.data(), nullptr, nullptr, 0))
     answer = Send(conn, deadline) ? Collect(conn, deadline, r) : Answer::kLate;
-    if (PQstatus(conn) == CONNECTION_BAD) answer = Answer::kBroken;
-  }
+  if (PQstatus(conn) == CONNECTION_BAD) answer = Answer::kBroken;
   if (answer == Answer::kLate) {
     // The cancel request goes to the server (through a pooler too) on a
     // connection of its own; the statement then ends with an error, and the
@@ -370,7 +387,7 @@ PgRows PgConnection::Run(const Statement& statement, std::chrono::milliseconds b
     throw EStatementTimeout("the database did not answer within " + BoundText(bound) +
                             ": the statement was cancelled");
   }
-  if (answer == Answer::kComplete) {
+  if (answer == Answer::kComplete && r) {
     switch (PQresultStatus(r.get())) {
       case PGRES_TUPLES_OK:
       case PGRES_COMMAND_OK:
@@ -386,8 +403,8 @@ PgRows PgConnection::Run(const Statement& statement, std::chrono::milliseconds b
         break;
     }
   }
-  std::string message = ErrorText(r.get(), conn);
-  if (PQstatus(conn) == CONNECTION_BAD || answer == Answer::kBroken) {
+  const std::string message = r ? ErrorText(r.get(), conn) : NoResultText(conn, answer);
+  if (answer == Answer::kBroken) {
     Close();
     throw EConnectionLost(message);
   }

@@ -65,7 +65,9 @@ class PgConnection {
   // (server gone, session ended by the server), which also closes it; and
   // EStatementTimeout when no answer came within `bound`: the statement is
   // then cancelled and its answer awaited once more for as long, else the
-  // connection is closed.
+  // connection is closed. When the client library gives no result at all,
+  // the message says whether the connection was lost or the statement
+  // failed (it could not be sent, or its answer held none).
   PgRows Run(const Statement& statement, std::chrono::milliseconds bound = kStatementBound);
 
   // True while a transaction is active, also one that a failed statement

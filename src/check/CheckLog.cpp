@@ -7,7 +7,7 @@ namespace corvale::check {
 void CheckLog(CheckReport& report) {
   const std::string subject = "run log " + LogFullName();
   try {
-    ProvaLog();
+    CheckLogAppendable();
     report.Ok(subject, "can be appended to");
   } catch (const EInOutError& e) {
     report.Fail(subject, e.Message(),

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "http/PostFailure.h"
-#include "rtl/ResolveIpv4.h"
+#include "rtl/Network.h"
 
 namespace corvale::http {
 

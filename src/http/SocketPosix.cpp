@@ -13,9 +13,8 @@
 #include "http/PostFailure.h"
 #include "http/Socket.h"
 #include "http/SocketError.h"
-#include "rtl/FileDescriptor.h"
-#include "rtl/ResolveIpv4.h"
-#include "rtl/Wait.h"
+#include "rtl/FileDescriptorPosix.h"
+#include "rtl/WaitPosix.h"
 
 namespace corvale::http {
 namespace {

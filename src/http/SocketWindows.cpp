@@ -13,7 +13,7 @@
 #include "http/PostFailure.h"
 #include "http/Socket.h"
 #include "http/SocketError.h"
-#include "rtl/ResolveIpv4.h"
+#include "rtl/Network.h"
 
 namespace corvale::http {
 namespace {

@@ -75,6 +75,11 @@ int main(int argc, char** argv) {
   corvale::PrepareStandardStreams();
   corvale::ExePath();  // the program file's name as started, whatever happens to it later
   corvale::UseLocaleWithUntranslatedMessages();
+  // Only Corvale.ini decides the database connection, of a run and of
+  // --check alike: the client library would take every option not given it
+  // from a PG* variable (PGPASSWORD for an empty password, PGOPTIONS,
+  // PGSERVICE, PGTZ and the like). Once, before anything connects.
+  corvale::RemoveEnvironmentVariables("PG");
   const std::vector<corvale::Argument> args = corvale::CommandLineArguments(argc, argv);
 
   const std::string opzione = corvale::OptionOf(corvale::TFrmCorvale::PrimoArgomento(args).text);

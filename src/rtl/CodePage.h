@@ -16,12 +16,13 @@ std::string LocaleCodePage();
 std::string FromUtf8(std::string_view utf8, const std::string& codePage);
 
 // `codePage` bytes to UTF-8; a byte sequence that does not decode becomes "?".
-// Returns false (and leaves `out` untouched) when iconv does not know `codePage`.
+// Returns false (and leaves `out` untouched) when this system does not know
+// `codePage`.
 bool ToUtf8(std::string_view bytes, const std::string& codePage, std::string& out);
 
 // True when all of `bytes` is text in `codePage`: no byte sequence that does
-// not decode and none cut off at the end. False too when iconv does not
-// know `codePage`.
+// not decode and none cut off at the end. False too when this system does
+// not know `codePage`.
 bool IsTextIn(std::string_view bytes, const std::string& codePage);
 
 // A code page by the number Windows gives it and the name the Linux

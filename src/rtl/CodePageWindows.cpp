@@ -7,6 +7,7 @@
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
 #include "rtl/Utf8.h"
+#include "rtl/WideTextWindows.h"
 
 namespace corvale {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 constexpr UINT kUtf8 = CP_UTF8;
 constexpr UINT kUtf16Le = 1200;  // handled here: the system converts neither
 constexpr UINT kUtf16Be = 1201;
+constexpr UINT kUsAscii = 20127;
 
 // The code page a name stands for: "CP1251", "1251", "windows-1251", and
 // the names a reply's charset or a settings file's byte-order mark gives.
@@ -24,14 +26,18 @@ std::optional<UINT> CodePageNumber(const std::string& name) {
     UINT number;
   };
   static const Named kNamed[] = {
-      {"UTF-8", kUtf8},      {"UTF8", kUtf8},           {"UTF-16LE", kUtf16Le},
-      {"UTF-16", kUtf16Le},  {"UTF-16BE", kUtf16Be},    {"US-ASCII", 20127},
-      {"ASCII", 20127},      {"ANSI_X3.4-1968", 20127}, {"ISO-8859-1", 28591},
-      {"LATIN1", 28591},     {"ISO-8859-2", 28592},     {"ISO-8859-5", 28595},
-      {"ISO-8859-7", 28597}, {"ISO-8859-9", 28599},     {"ISO-8859-15", 28605},
-      {"KOI8-R", 20866},     {"KOI8-U", 21866},         {"SHIFT_JIS", 932},
-      {"EUC-JP", 20932},     {"GB2312", 936},           {"GBK", 936},
-      {"BIG5", 950},         {"EUC-KR", 949},
+      {"UTF-8", kUtf8},       {"UTF8", kUtf8},
+      {"UTF-16LE", kUtf16Le}, {"UTF-16", kUtf16Le},
+      {"UTF-16BE", kUtf16Be}, {"US-ASCII", kUsAscii},
+      {"ASCII", kUsAscii},    {"ANSI_X3.4-1968", kUsAscii},
+      {"ISO-8859-1", 28591},  {"LATIN1", 28591},
+      {"ISO-8859-2", 28592},  {"ISO-8859-5", 28595},
+      {"ISO-8859-7", 28597},  {"ISO-8859-9", 28599},
+      {"ISO-8859-15", 28605}, {"KOI8-R", 20866},
+      {"KOI8-U", 21866},      {"SHIFT_JIS", 932},
+      {"EUC-JP", 20932},      {"GB2312", 936},
+      {"GBK", 936},           {"BIG5", 950},
+      {"EUC-KR", 949},
   };
   for (const Named& named : kNamed)
     if (n == named.name) return named.number;
@@ -60,10 +66,6 @@ std::u16string Utf16FromBytes(std::string_view bytes, bool bigEndian) {
   return units;
 }
 
-const wchar_t* Wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
-constexpr UINT kUsAscii = 20127;
-
 // `bytes` in code page `cp` as UTF-16, or nothing when a byte sequence does
 // not decode.
 std::optional<std::u16string> DecodeStrict(std::string_view bytes, UINT cp) {
@@ -77,8 +79,7 @@ std::optional<std::u16string> DecodeStrict(std::string_view bytes, UINT cp) {
   const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
   if (n <= 0) return std::nullopt;
   std::u16string out(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), size,
-                      reinterpret_cast<wchar_t*>(out.data()), n);
+  MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), size, WideChars(out), n);
   return out;
 }
 
@@ -134,10 +135,10 @@ std::string FromUtf8(std::string_view utf8, const std::string& codePage) {
   // No "best fit": a character the code page lacks becomes "?", never a
   // look-alike that means something else.
   const DWORD flags = WC_NO_BEST_FIT_CHARS;
-  const int n = WideCharToMultiByte(*cp, flags, Wide(wide), size, nullptr, 0, "?", nullptr);
+  const int n = WideCharToMultiByte(*cp, flags, WideChars(wide), size, nullptr, 0, "?", nullptr);
   if (n <= 0) return {};
   std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(*cp, flags, Wide(wide), size, out.data(), n, "?", nullptr);
+  WideCharToMultiByte(*cp, flags, WideChars(wide), size, out.data(), n, "?", nullptr);
   return out;
 }
 
@@ -158,14 +159,7 @@ bool IsTextIn(std::string_view bytes, const std::string& codePage) {
   const std::optional<UINT> cp = CodePageNumber(codePage);
   if (!cp) return false;
   if (*cp == kUtf16Le || *cp == kUtf16Be) return bytes.size() % 2 == 0;
-  if (*cp == kUtf8) {
-    for (std::size_t i = 0; i < bytes.size();) {
-      const std::size_t n = Utf8SequenceLength(bytes.substr(i));
-      if (n == 0) return false;
-      i += n;
-    }
-    return true;
-  }
+  if (*cp == kUtf8) return IsUtf8(bytes);
   return DecodeStrict(bytes, *cp).has_value();
 }
 

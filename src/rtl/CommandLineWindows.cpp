@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "rtl/CommandLine.h"
-#include "rtl/Utf8.h"
+#include "rtl/WideTextWindows.h"
 
 namespace corvale {
 
@@ -10,8 +10,7 @@ std::vector<Argument> CommandLineArguments(int, char**) {
   // cuts it, not the C run-time's, whose rules for quotes and backslashes
   // differ.
   const wchar_t* line = GetCommandLineW();
-  const std::vector<std::string> all =
-      SplitCommandLine(Utf8FromUtf16(reinterpret_cast<const char16_t*>(line)));
+  const std::vector<std::string> all = SplitCommandLine(Utf8FromWide(line));
   std::vector<Argument> args;
   for (std::size_t i = 1; i < all.size(); ++i) args.push_back(Argument{all[i], true});
   return args;

@@ -1,13 +1,10 @@
 #pragma once
 // Ownership of one Windows file handle, for the Windows files of the build
-// only (it includes <windows.h>); the Linux ones use FileDescriptor.h.
+// only (it includes <windows.h>); the Linux ones use FileDescriptorPosix.h.
 
 #include <windows.h>
 
-#include <string>
 #include <utility>
-
-#include "rtl/Utf8.h"
 
 namespace corvale {
 
@@ -45,13 +42,5 @@ class FileHandle final {
  private:
   HANDLE handle_;
 };
-
-// A UTF-8 path as the UTF-16 text the wide file functions take. A byte that
-// starts no character becomes "?", which no file name holds, so such a path
-// names no file rather than another one.
-inline std::wstring WidePath(const std::string& utf8) {
-  const std::u16string units = Utf16FromUtf8(utf8);
-  return std::wstring(units.begin(), units.end());
-}
 
 }  // namespace corvale

@@ -18,19 +18,23 @@ class EInOutError : public Exception {
   int code_;
 };
 
-// Linux (InOutErrorPosix.cpp): maps errno of a failed file operation on
-// `fullName` to the error family: ENOENT on the file 2 "The specified file was
-// not found"; a missing folder, ENOTDIR or ENAMETOOLONG 3 "Invalid file name -
-// <fullName>"; EMFILE/ENFILE 4 "Too many open files"; EACCES, EPERM, EROFS,
-// EISDIR 5 "File access denied"; anything else "I/O error <errno>".
-// `missingFolder` tells ENOENT of the folder from ENOENT of the file.
-EInOutError InOutErrorFromErrno(int err, const std::string& fullName, bool missingFolder);
+// The family's codes that have a text of their own: Windows' own numbers
+// for these failures, which the original showed.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kInvalidFileName = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kFileAccessDenied = 5;
 
-// Windows (InOutErrorWindows.cpp): the error for the system's own error code
-// (GetLastError) of a failed file operation on `fullName`, kept as the code:
-// 2 "The specified file was not found"; 3 "Invalid file name - <fullName>";
-// 4 "Too many open files"; 5 "File access denied"; any other n "I/O error <n>"
-// (32 another process holds the file, 112 the disk is full, ...).
+// The error for a code of the family about `fullName` (InOutError.cpp, the
+// same on every system): 2 "The specified file was not found"; 3 "Invalid
+// file name - <fullName>"; 4 "Too many open files"; 5 "File access denied";
+// any other n "I/O error <n>". Windows' own codes (GetLastError) are the
+// family's: 32 another process holds the file, 112 the disk is full, ...
 EInOutError InOutErrorFromCode(int code, const std::string& fullName);
+
+// "I/O error <code>" with `code` kept, whatever its number: a failure the
+// family has no text for (on Linux an errno, which may be 2 to 5 as well:
+// EIO is 5).
+EInOutError UnnamedInOutError(int code);
 
 }  // namespace corvale

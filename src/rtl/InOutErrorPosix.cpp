@@ -1,27 +1,26 @@
-#include <cerrno>
+#include "rtl/InOutErrorPosix.h"
 
-#include "rtl/InOutError.h"
+#include <cerrno>
 
 namespace corvale {
 
 EInOutError InOutErrorFromErrno(int err, const std::string& fullName, bool missingFolder) {
   switch (err) {
     case ENOENT:
-      if (missingFolder) return EInOutError(3, "Invalid file name - " + fullName);
-      return EInOutError(2, "The specified file was not found");
+      return InOutErrorFromCode(missingFolder ? kInvalidFileName : kFileNotFound, fullName);
     case ENOTDIR:
     case ENAMETOOLONG:
-      return EInOutError(3, "Invalid file name - " + fullName);
+      return InOutErrorFromCode(kInvalidFileName, fullName);
     case EMFILE:
     case ENFILE:
-      return EInOutError(4, "Too many open files");
+      return InOutErrorFromCode(kTooManyOpenFiles, fullName);
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-      return EInOutError(5, "File access denied");
+      return InOutErrorFromCode(kFileAccessDenied, fullName);
     default:
-      return EInOutError(err, "I/O error " + std::to_string(err));
+      return UnnamedInOutError(err);
   }
 }
 

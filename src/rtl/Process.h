@@ -30,7 +30,9 @@ bool IsAbsolutePath(const std::string& path);
 std::string CurrentDir();
 
 // Removes from the process environment every variable whose name starts
-// with `prefix` (case matters), so that no library reads it later.
+// with `prefix`, so that no library reads it later: letter case matters on
+// Linux and not on Windows, where the copies that the C run-times loaded so
+// far keep are cleared too (one loaded later copies the cleared block).
 void RemoveEnvironmentVariables(const std::string& prefix);
 
 // Called first thing at start, before anything else runs. Linux: the process

@@ -8,18 +8,10 @@
 #include "rtl/Exception.h"
 #include "rtl/Process.h"
 #include "rtl/Text.h"
-#include "rtl/Utf8.h"
+#include "rtl/WideTextWindows.h"
 
 namespace corvale {
 namespace {
-
-std::string FromWide(const wchar_t* text, std::size_t size) {
-  return Utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text), size));
-}
-
-std::u16string ToWide(const std::string& text) { return Utf16FromUtf8(text); }
-
-const wchar_t* Wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
 // Whether the handle for `which` leads somewhere (a console, a pipe, a file).
 bool HasHandle(DWORD which) {
@@ -41,13 +33,13 @@ void WriteAll(DWORD which, const std::string& text) {
 
 // The C run-times in the process each keep a copy of the environment, read
 // by getenv: the client library reads the copy of its own run-time.
-void RemoveFromRunTimeCopies(const std::u16string& name) {
+void RemoveFromRunTimeCopies(const std::wstring& name) {
   using PutEnv = int(__cdecl*)(const wchar_t*, const wchar_t*);
   for (const wchar_t* module : {L"ucrtbase.dll", L"msvcrt.dll"}) {
     HMODULE crt = GetModuleHandleW(module);
     if (crt == nullptr) continue;
     auto put = reinterpret_cast<PutEnv>(reinterpret_cast<void*>(GetProcAddress(crt, "_wputenv_s")));
-    if (put != nullptr) put(Wide(name), L"");
+    if (put != nullptr) put(name.c_str(), L"");
   }
 }
 
@@ -61,7 +53,7 @@ std::string ExePath() {
     for (;;) {
       const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
       if (n == 0) return std::string();
-      if (n < buf.size()) return FromWide(buf.data(), n);
+      if (n < buf.size()) return Utf8FromWide(std::wstring_view(buf.data(), n));
       buf.resize(buf.size() * 2);
     }
   }();
@@ -85,25 +77,25 @@ std::string CurrentDir() {
   if (size == 0) return {};
   std::vector<wchar_t> buf(size);
   const DWORD n = GetCurrentDirectoryW(size, buf.data());
-  return n == 0 || n >= size ? std::string() : FromWide(buf.data(), n);
+  return n == 0 || n >= size ? std::string() : Utf8FromWide(std::wstring_view(buf.data(), n));
 }
 
 void RemoveEnvironmentVariables(const std::string& prefix) {
-  std::vector<std::u16string> names;
+  std::vector<std::wstring> names;
   wchar_t* block = GetEnvironmentStringsW();
   if (block == nullptr) return;
   for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
-    const std::string text = FromWide(entry, wcslen(entry));
+    const std::string text = Utf8FromWide(entry);
     // "=C:=C:\\shop" and the like: the system's own entries start with "=".
     const std::size_t eq = text.find('=', 1);
     const std::string name = text.substr(0, eq);
     // Names of the environment compare without regard to case on Windows.
     if (name.size() >= prefix.size() && SameTextAscii(name.substr(0, prefix.size()), prefix))
-      names.push_back(ToWide(name));
+      names.push_back(WideFromUtf8(name));
   }
   FreeEnvironmentStringsW(block);
-  for (const std::u16string& name : names) {
-    SetEnvironmentVariableW(Wide(name), nullptr);
+  for (const std::wstring& name : names) {
+    SetEnvironmentVariableW(name.c_str(), nullptr);
     RemoveFromRunTimeCopies(name);
   }
 }

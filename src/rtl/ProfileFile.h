@@ -43,7 +43,7 @@ class ProfileFile {
                                     std::string_view key, const std::string& def);
 
   // The same with the code page of text without a byte-order mark given; a
-  // code page that iconv does not know reads each byte as ISO-8859-1.
+  // code page that this system does not know reads each byte as ISO-8859-1.
   static std::string ReadStringFrom(std::string_view fileBytes, std::string_view section,
                                     std::string_view key, const std::string& def,
                                     const std::string& codePage);

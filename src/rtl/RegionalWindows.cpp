@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "rtl/Regional.h"
-#include "rtl/Utf8.h"
+#include "rtl/WideTextWindows.h"
 
 namespace corvale {
 namespace {
@@ -11,8 +11,7 @@ std::string LocaleValue(LCTYPE what) {
   wchar_t buf[128];
   const int n = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, what, buf, 128);
   if (n <= 1) return {};
-  return Utf8FromUtf16(
-      std::u16string_view(reinterpret_cast<const char16_t*>(buf), static_cast<std::size_t>(n - 1)));
+  return Utf8FromWide(std::wstring_view(buf, static_cast<std::size_t>(n - 1)));
 }
 
 }  // namespace

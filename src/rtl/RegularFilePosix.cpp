@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "rtl/FileDescriptor.h"
+#include "rtl/FileDescriptorPosix.h"
 #include "rtl/RegularFile.h"
 
 namespace corvale {

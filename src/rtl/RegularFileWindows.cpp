@@ -2,6 +2,7 @@
 
 #include "rtl/FileHandleWindows.h"
 #include "rtl/RegularFile.h"
+#include "rtl/WideTextWindows.h"
 
 namespace corvale {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 FileHandle OpenRegular(const std::string& path, FileReadability& why) {
   // Every sharing mode: a settings file that an editor or an installer holds
   // open is still read, rather than silently giving the defaults.
-  FileHandle file(::CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+  FileHandle file(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) {

@@ -1,11 +1,8 @@
 #pragma once
 // The one look-up of a host name, for the database server and the stock
 // service alike: IPv4 only, since neither connection is ever tried over IPv6.
-// Beside it what every network user of the program shares: the system's
-// network layer readied once, its error texts, an address as text.
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -20,28 +17,5 @@ struct Ipv4Lookup {
 // never depends on the hosts file; any other host is the system's first IPv4
 // address for it (a dotted address is taken as it stands).
 Ipv4Lookup ResolveIpv4(const std::string& host);
-
-// Readies the system's network layer for sockets and look-ups, once for the
-// whole process (Windows wants Winsock started first; Linux needs nothing):
-// 0, or the system's error number when it cannot be readied. ResolveIpv4
-// calls it itself.
-int StartNetwork();
-
-// The system's description of network error `code` (an errno value on Linux,
-// a Winsock error on Windows) in UTF-8: on Linux as strerror words it, on
-// Windows as a sentence with its full stop, in the language of the system.
-std::string NetworkErrorText(int code);
-
-// `address` (network byte order) as dotted decimal text, "192.0.2.7". Plain
-// code rather than the system's formatter, so that the callers that hand the
-// address on as text need no system header.
-inline std::string Ipv4Text(std::uint32_t address) {
-  // Network byte order is the order of the bytes in memory, whatever the
-  // processor's own order.
-  unsigned char bytes[4];
-  std::memcpy(bytes, &address, sizeof bytes);
-  return std::to_string(bytes[0]) + '.' + std::to_string(bytes[1]) + '.' +
-         std::to_string(bytes[2]) + '.' + std::to_string(bytes[3]);
-}
 
 }  // namespace corvale

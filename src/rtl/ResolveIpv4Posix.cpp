@@ -3,7 +3,6 @@
 #include <sys/socket.h>
 
 #include <memory>
-#include <system_error>
 
 #include "rtl/ResolveIpv4.h"
 #include "rtl/Text.h"
@@ -16,10 +15,6 @@ struct AddrInfoFreer {
 };
 
 }  // namespace
-
-int StartNetwork() { return 0; }
-
-std::string NetworkErrorText(int code) { return std::system_category().message(code); }
 
 Ipv4Lookup ResolveIpv4(const std::string& host) {
   if (SameTextAscii(host, "localhost")) return {htonl(INADDR_LOOPBACK), ""};

@@ -23,10 +23,6 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 // a character.
 std::string EscapeControls(std::string_view s);
 
-}  // namespace corvale
-
-namespace corvale {
-
 // Up to `count` characters of a UTF-8 text from character `start` (zero-based),
 // never cutting a character in two.
 std::string CharSubstr(std::string_view utf8, std::size_t start, std::size_t count);

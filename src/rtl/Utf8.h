@@ -16,6 +16,9 @@ std::size_t Utf8SequenceLength(std::string_view s);
 // characters outside the Basic Multilingual Plane, one otherwise.
 constexpr std::size_t Utf16Units(std::size_t bytes) { return bytes == 4 ? 2 : 1; }
 
+// Whether `utf8` is well-formed UTF-8 from start to end.
+bool IsUtf8(std::string_view utf8);
+
 // Number of UTF-16 code units a UTF-8 text takes (characters outside the
 // Basic Multilingual Plane count two; a byte that starts no character, one).
 std::size_t Utf16Length(std::string_view utf8);

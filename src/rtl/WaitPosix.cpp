@@ -1,9 +1,9 @@
+#include "rtl/WaitPosix.h"
+
 #include <poll.h>
 
 #include <cerrno>
 #include <system_error>
-
-#include "rtl/Wait.h"
 
 namespace corvale {
 

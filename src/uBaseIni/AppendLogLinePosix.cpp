@@ -5,27 +5,23 @@
 
 #include <cerrno>
 
-#include "rtl/FileDescriptor.h"
-#include "rtl/InOutError.h"
+#include "rtl/FileDescriptorPosix.h"
+#include "rtl/InOutErrorPosix.h"
+#include "uBaseIni/AppendLogLine.h"
 #include "uBaseIni/LogLock.h"
-#include "uBaseIni/ScriviLog.h"
 
 namespace corvale {
 namespace {
 
-// Where a file left by DOS-era tools marks its end.
-constexpr char kCtrlZ = 26;
-// How far back from the end a Ctrl-Z is looked for.
-constexpr off_t kCtrlZWindow = 128;
-
-// Whether the folder `path` would be created in is missing: gone from its
-// parent (a current directory that was removed still answers stat, with no
-// links left) or not there at all.
+// The folder a file of `path` is made in: "." for a bare name.
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether the folder `path` would be created in is missing: gone from its
+// parent (a current directory that was removed still answers stat, with no
+// links left) or not there at all.
 bool FolderMissing(const std::string& path) {
   struct stat st;
   return stat(FolderOf(path).c_str(), &st) != 0 || st.st_nlink == 0;
@@ -36,23 +32,24 @@ bool FolderMissing(const std::string& path) {
 // by the check that follows instead of holding the till).
 constexpr int kOpenFlags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
 
-int OpenOnce(const std::string& path, int flags) {
+FileDescriptor OpenOnce(const std::string& path, int flags) {
   int raw;
   do {
     raw = open(path.c_str(), flags, 0666);
   } while (raw < 0 && errno == EINTR);
-  return raw;
+  return FileDescriptor(raw);
 }
 
 // Opens the log as a run does; `create` says whether a missing one is made.
 // A new one is made exclusively, so that the name is never followed to a
 // file someone else put there meanwhile: a name that appears in between is
 // opened as found (and checked like any other).
-int OpenLog(const std::string& path, bool create) {
-  const int raw = OpenOnce(path, kOpenFlags);
-  if (raw >= 0 || errno != ENOENT || !create) return raw;
-  const int made = OpenOnce(path, kOpenFlags | O_CREAT | O_EXCL);
-  if (made >= 0 || errno != EEXIST) return made;
+// An invalid descriptor, with errno set, when it cannot be opened.
+FileDescriptor OpenLog(const std::string& path, bool create) {
+  FileDescriptor found = OpenOnce(path, kOpenFlags);
+  if (found.Valid() || errno != ENOENT || !create) return found;
+  FileDescriptor made = OpenOnce(path, kOpenFlags | O_CREAT | O_EXCL);
+  if (made.Valid() || errno != EEXIST) return made;
   return OpenOnce(path, kOpenFlags);
 }
 
@@ -66,7 +63,7 @@ int OpenLog(const std::string& path, bool create) {
 // so that the trim and the write can touch nothing but the log. Anything
 // else is refused as access denied.
 FileDescriptor OpenOwnLog(const std::string& path, const std::string& fullName, bool create) {
-  FileDescriptor fd(OpenLog(path, create));
+  FileDescriptor fd = OpenLog(path, create);
   if (!fd.Valid()) {
     const int err = errno;
     if (err == ELOOP) Fail(EACCES, fullName);  // the name is a symbolic link
@@ -80,10 +77,10 @@ FileDescriptor OpenOwnLog(const std::string& path, const std::string& fullName, 
 
 // Takes the exclusive lock, waiting kLogLockWait at most: past that, whoever
 // holds it (any account that may open the log can) is not let hold the run.
-void LockLog(int fd, const std::string& fullName) {
+void LockLog(const FileDescriptor& fd, const std::string& fullName) {
   const bool locked = WaitForLogLock([&] {
     for (;;) {
-      if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+      if (flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return true;
       if (errno == EWOULDBLOCK) return false;
       if (errno != EINTR) Fail(errno, fullName);
     }
@@ -91,33 +88,31 @@ void LockLog(int fd, const std::string& fullName) {
   if (!locked) Fail(EWOULDBLOCK, fullName);
 }
 
-// Cuts the file just before the first Ctrl-Z among its last 128 bytes.
-void CutAtCtrlZ(int fd, const std::string& fullName) {
+// Cuts the file where CtrlZCut says, reading its last kCtrlZWindow bytes.
+void CutAtCtrlZ(const FileDescriptor& fd, const std::string& fullName) {
   struct stat st;
-  if (fstat(fd, &st) != 0) Fail(errno, fullName);
-  const off_t start = st.st_size > kCtrlZWindow ? st.st_size - kCtrlZWindow : 0;
+  if (fstat(fd.Get(), &st) != 0) Fail(errno, fullName);
+  constexpr auto kWindow = static_cast<off_t>(kCtrlZWindow);
+  const off_t start = st.st_size > kWindow ? st.st_size - kWindow : 0;
   char tail[kCtrlZWindow];
   std::size_t have = 0;
   const auto want = static_cast<std::size_t>(st.st_size - start);
   while (have < want) {
-    ssize_t n = pread(fd, tail + have, want - have, start + static_cast<off_t>(have));
+    ssize_t n = pread(fd.Get(), tail + have, want - have, start + static_cast<off_t>(have));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(errno, fullName);
     if (n == 0) break;  // the file shrank meanwhile (written by a program that does not lock)
     have += static_cast<std::size_t>(n);
   }
-  for (std::size_t i = 0; i < have; ++i) {
-    if (tail[i] == kCtrlZ) {
-      while (ftruncate(fd, start + static_cast<off_t>(i)) != 0)
-        if (errno != EINTR) Fail(errno, fullName);
-      return;
-    }
-  }
+  const std::optional<std::size_t> cut = CtrlZCut(std::string_view(tail, have));
+  if (!cut) return;
+  while (ftruncate(fd.Get(), start + static_cast<off_t>(*cut)) != 0)
+    if (errno != EINTR) Fail(errno, fullName);
 }
 
-void WriteAll(int fd, std::string_view bytes, const std::string& fullName) {
+void WriteAll(const FileDescriptor& fd, std::string_view bytes, const std::string& fullName) {
   while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
+    ssize_t n = write(fd.Get(), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(errno, fullName);
     if (n == 0) Fail(EIO, fullName);  // no progress and no reason: do not spin
@@ -127,10 +122,6 @@ void WriteAll(int fd, std::string_view bytes, const std::string& fullName) {
 
 }  // namespace
 
-void AppendLogLine(const std::string& fullName, std::string_view line) {
-  AppendLogLine(fullName, fullName, line);
-}
-
 void AppendLogLine(const std::string& path, const std::string& fullName, std::string_view line) {
   // O_APPEND puts every write at the end even after the Ctrl-Z cut; the
   // mode leaves the file's rights to the umask, as any new text file.
@@ -138,12 +129,12 @@ void AppendLogLine(const std::string& path, const std::string& fullName, std::st
 
   // Held until the close: concurrent runs then add whole lines one after
   // the other, and none trims what another is writing.
-  LockLog(fd.Get(), fullName);
+  LockLog(fd, fullName);
 
-  CutAtCtrlZ(fd.Get(), fullName);
+  CutAtCtrlZ(fd, fullName);
   std::string bytes(line);
   bytes += "\r\n";
-  WriteAll(fd.Get(), bytes, fullName);
+  WriteAll(fd, bytes, fullName);
   if (int err = fd.Close(); err != 0) Fail(err, fullName);
 }
 
@@ -152,7 +143,7 @@ void CheckAppendable(const std::string& path, const std::string& fullName) {
     OpenOwnLog(path, fullName, false);
     return;
   } catch (const EInOutError& e) {
-    if (e.ErrorCode() != 2) throw;
+    if (e.ErrorCode() != kFileNotFound) throw;
   }
   // A run would make the file: the folder must let this account add one,
   // asked with the rights an open would use.

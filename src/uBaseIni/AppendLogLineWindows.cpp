@@ -6,16 +6,13 @@
 #include "rtl/FileHandleWindows.h"
 #include "rtl/InOutError.h"
 #include "rtl/Utf8.h"
+#include "rtl/WideTextWindows.h"
+#include "uBaseIni/AppendLogLine.h"
 #include "uBaseIni/LogLock.h"
-#include "uBaseIni/ScriviLog.h"
 
 namespace corvale {
 namespace {
 
-// Where a file left by DOS-era tools marks its end.
-constexpr char kCtrlZ = 26;
-// How far back from the end a Ctrl-Z is looked for.
-constexpr LONGLONG kCtrlZWindow = 128;
 // The longest full name the file functions take without the long-path
 // prefix (MAX_PATH less the terminating zero).
 constexpr std::size_t kMaxFullName = MAX_PATH - 1;
@@ -76,7 +73,7 @@ class WholeFileLock final {
 // of that name is opened itself, never followed, and then refused by
 // RefuseAnyButOwnFile.
 FileHandle OpenLog(const std::string& path, DWORD disposition) {
-  return FileHandle(::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+  return FileHandle(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
@@ -100,11 +97,11 @@ void SeekTo(HANDLE file, LONGLONG offset, DWORD from, const std::string& fullNam
   if (!::SetFilePointerEx(file, distance, nullptr, from)) FailLast(fullName);
 }
 
-// Cuts the file just before the first Ctrl-Z among its last 128 bytes.
+// Cuts the file where CtrlZCut says, reading its last kCtrlZWindow bytes.
 void CutAtCtrlZ(HANDLE file, const std::string& fullName) {
   LARGE_INTEGER size;
   if (!::GetFileSizeEx(file, &size)) FailLast(fullName);
-  const LONGLONG start = std::max<LONGLONG>(size.QuadPart - kCtrlZWindow, 0);
+  const LONGLONG start = std::max<LONGLONG>(size.QuadPart - static_cast<LONGLONG>(kCtrlZWindow), 0);
   SeekTo(file, start, FILE_BEGIN, fullName);
   char tail[kCtrlZWindow];
   const auto want = static_cast<DWORD>(size.QuadPart - start);
@@ -115,9 +112,9 @@ void CutAtCtrlZ(HANDLE file, const std::string& fullName) {
     if (got == 0) break;  // the file shrank meanwhile (changed by a program that does not lock)
     have += got;
   }
-  const char* cut = std::find(tail, tail + have, kCtrlZ);
-  if (cut == tail + have) return;
-  SeekTo(file, start + (cut - tail), FILE_BEGIN, fullName);
+  const std::optional<std::size_t> cut = CtrlZCut(std::string_view(tail, have));
+  if (!cut) return;
+  SeekTo(file, start + static_cast<LONGLONG>(*cut), FILE_BEGIN, fullName);
   if (!::SetEndOfFile(file)) FailLast(fullName);
 }
 
@@ -132,10 +129,6 @@ void WriteAll(HANDLE file, std::string_view bytes, const std::string& fullName) 
 }
 
 }  // namespace
-
-void AppendLogLine(const std::string& fullName, std::string_view line) {
-  AppendLogLine(fullName, fullName, line);
-}
 
 void AppendLogLine(const std::string& path, const std::string& fullName, std::string_view line) {
   // The file functions would refuse such a name at the open with another
@@ -174,7 +167,7 @@ void CheckAppendable(const std::string& path, const std::string& fullName) {
   if (::GetLastError() != ERROR_FILE_NOT_FOUND) FailLast(fullName);
   // Whether the folder takes a new file is told by its access list, which
   // only making one answers for certain: it goes again when the handle closes.
-  FileHandle probe(::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+  FileHandle probe(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE,
                                  nullptr));

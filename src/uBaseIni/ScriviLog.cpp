@@ -3,20 +3,21 @@
 #include "rtl/CodePage.h"
 #include "rtl/Process.h"
 #include "rtl/Text.h"
+#include "uBaseIni/AppendLogLine.h"
 
 namespace corvale {
 namespace {
 
 // What the log takes from the locale, fixed at the first line of the process
 // as the original fixed it at start.
-struct FormatoLog {
-  RegionalFormats formati = RegionalFormats::FromLocale();
+struct LogFormat {
+  RegionalFormats regional = RegionalFormats::FromLocale();
   std::string codePage = LocaleCodePage();
 };
 
-const FormatoLog& Formato() {
-  static const FormatoLog formato;
-  return formato;
+const LogFormat& FormatOfTheProcess() {
+  static const LogFormat format;
+  return format;
 }
 
 }  // namespace
@@ -48,11 +49,11 @@ std::string LogFullName() {
 
 void ScriviLog(const std::string& message) {
   const std::tm when = LocalTimeNow();
-  const FormatoLog& formato = Formato();
+  const LogFormat& format = FormatOfTheProcess();
   AppendLogLine(LogFileName(ExePath()), LogFullName(),
-                FromUtf8(FormatLogLine(when, formato.formati, message), formato.codePage));
+                FromUtf8(FormatLogLine(when, format.regional, message), format.codePage));
 }
 
-void ProvaLog() { CheckAppendable(LogFileName(ExePath()), LogFullName()); }
+void CheckLogAppendable() { CheckAppendable(LogFileName(ExePath()), LogFullName()); }
 
 }  // namespace corvale

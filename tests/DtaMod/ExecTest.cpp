@@ -43,6 +43,10 @@ TEST_F(DtaModExec, AcceptedStatementIsCommittedAtOnce) {
 }
 
 TEST_F(DtaModExec, RejectedStatementShowsTheBoxAndTheRunGoesOn) {
+  // More values than the protocol carries: the client library refuses the
+  // statement before it leaves, and the session goes on.
+  Statement tooManyValues("select 0");
+  for (int i = 0; i < 65536; ++i) tooManyValues.Sql("+").Number("1");
   struct Case {
     Statement sql;
     std::string box;
@@ -59,6 +63,9 @@ TEST_F(DtaModExec, RejectedStatementShowsTheBoxAndTheRunGoesOn) {
       {Statement("insert into tabneg (codicenegozio) values (null)"),
        "EUniError error null value in column \"codicenegozio\" of relation \"tabneg\" violates "
        "not-null constraint"},
+      {tooManyValues,
+       "EUniError error the statement could not be sent: number of parameters must be between 0 "
+       "and 65535"},
   };
   for (const Case& c : cases) {
     ExecOutcome o = ExecCapturing(dm, c.sql);

@@ -60,5 +60,16 @@ TEST_F(ShopTest, EnvironmentNeverChoosesTheConnection) {
   }
 }
 
+// --check connects as a run does, so the same variables leave it as they
+// leave a run: an empty password stays empty.
+TEST_F(ShopTest, EnvironmentNeverChoosesTheCheckedConnection) {
+  const PgCluster& cluster = Cluster();
+  install_.WriteIni("[Configurazione]\nIp=" + cluster.address + "\nNomeDb=" + db_.Name() +
+                    "\nUtente=" + cluster.user + "\nPassword=\n");
+  RunResult r = install_.Run({"--check"}, WithEnvironment({{"PGPASSWORD", cluster.password}}));
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.out.find("\nFAIL  database " + db_.Name() + " on "), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace corvale::test

@@ -16,7 +16,7 @@
 #include <regex>
 
 #include "ShopFixture.h"
-#include "rtl/FileDescriptor.h"
+#include "rtl/FileDescriptorPosix.h"
 #include "support/HttpPeer.h"
 
 namespace corvale::test {

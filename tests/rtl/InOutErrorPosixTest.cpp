@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "rtl/InOutError.h"
+#include "rtl/InOutErrorPosix.h"
 
 namespace corvale {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "rtl/ProfileFile.h"
-#include "rtl/Utf8.h"
+#include "rtl/WideTextWindows.h"
 #include "support/TempDir.h"
 
 namespace corvale {
@@ -20,11 +20,6 @@ using test::WriteFile;
 
 const std::string kDef = "<default>";
 
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string units = Utf16FromUtf8(utf8);
-  return std::wstring(units.begin(), units.end());
-}
-
 std::string ReadIp(const std::string& path) {
   return ProfileFile(path).ReadString("Configurazione", "Ip", kDef);
 }
@@ -33,7 +28,7 @@ std::string ReadIp(const std::string& path) {
 class Holder {
  public:
   Holder(const std::string& path, DWORD access, DWORD share)
-      : handle_(CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+      : handle_(CreateFileW(WideFromUtf8(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   ~Holder() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "rtl/Network.h"
 #include "rtl/ResolveIpv4.h"
 
 namespace corvale {

@@ -1,20 +1,12 @@
 #include "support/HttpPeer.h"
 
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <cstdlib>
 #include <stdexcept>
-
-#include "rtl/Wait.h"
 
 namespace corvale::test {
 namespace {
@@ -50,7 +42,7 @@ struct HttpPeer::TlsContext {
 // the socket, so that every wait still ends on the peer's stop.
 class HttpPeer::Channel {
  public:
-  Channel(const HttpPeer& peer, int fd, SSL_CTX* ctx) : peer_(peer), fd_(fd) {
+  Channel(PeerConnection& connection, SSL_CTX* ctx) : connection_(connection) {
     if (ctx == nullptr) return;
     ssl_.reset(SSL_new(ctx));
     in_ = BIO_new(BIO_s_mem());
@@ -76,15 +68,8 @@ class HttpPeer::Channel {
   }
 
   // Up to `size` bytes of the request; 0 on its end, a failure, the time-out or a stop.
-  std::size_t Receive(char* buffer, std::size_t size, std::chrono::steady_clock::time_point until) {
-    if (!ssl_) {
-      for (;;) {
-        if (!peer_.Wait(fd_, POLLIN, Left(until))) return 0;
-        const ssize_t n = recv(fd_, buffer, size, MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        return n > 0 ? static_cast<std::size_t>(n) : 0;
-      }
-    }
+  std::size_t Receive(char* buffer, std::size_t size, PeerClock::time_point until) {
+    if (!ssl_) return connection_.Receive(buffer, size, until);
     for (;;) {
       std::size_t got = 0;
       const int r = SSL_read_ex(ssl_.get(), buffer, size, &got);
@@ -98,7 +83,7 @@ class HttpPeer::Channel {
   }
 
   bool Send(std::string_view bytes) {
-    if (!ssl_) return peer_.SendAll(fd_, bytes);
+    if (!ssl_) return connection_.SendAll(bytes);
     std::size_t written = 0;
     if (!bytes.empty() && SSL_write_ex(ssl_.get(), bytes.data(), bytes.size(), &written) != 1)
       return false;
@@ -108,12 +93,12 @@ class HttpPeer::Channel {
   // Sends `bytes` but for the last `withheld` bytes on the wire.
   bool SendCut(std::string_view bytes, std::size_t withheld) {
     if (!ssl_)
-      return peer_.SendAll(fd_, bytes.substr(0, bytes.size() - std::min(withheld, bytes.size())));
+      return connection_.SendAll(bytes.substr(0, bytes.size() - std::min(withheld, bytes.size())));
     std::size_t written = 0;
     SSL_write_ex(ssl_.get(), bytes.data(), bytes.size(), &written);
     std::string wire = Pending();
-    return peer_.SendAll(
-        fd_, std::string_view(wire).substr(0, wire.size() - std::min(withheld, wire.size())));
+    return connection_.SendAll(
+        std::string_view(wire).substr(0, wire.size() - std::min(withheld, wire.size())));
   }
 
   // TLS's own end of the data (close_notify), before the connection closes.
@@ -124,14 +109,8 @@ class HttpPeer::Channel {
   }
 
  private:
-  static std::chrono::steady_clock::time_point Deadline(int ms) {
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  }
-  static int Left(std::chrono::steady_clock::time_point until) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          until - std::chrono::steady_clock::now())
-                          .count();
-    return left > 0 ? static_cast<int>(left) : 0;
+  static PeerClock::time_point Deadline(int ms) {
+    return PeerClock::now() + std::chrono::milliseconds(ms);
   }
   std::string Pending() {
     std::string wire;
@@ -141,24 +120,19 @@ class HttpPeer::Channel {
       wire.append(buffer, static_cast<std::size_t>(n));
     return wire;
   }
-  bool Flush() { return peer_.SendAll(fd_, Pending()); }
-  bool Fill(std::chrono::steady_clock::time_point until) {
-    for (;;) {
-      if (!peer_.Wait(fd_, POLLIN, Left(until))) return false;
-      char buffer[16384];
-      const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) return false;
-      BIO_write(in_, buffer, static_cast<int>(n));
-      return true;
-    }
+  bool Flush() { return connection_.SendAll(Pending()); }
+  bool Fill(PeerClock::time_point until) {
+    char buffer[16384];
+    const std::size_t n = connection_.Receive(buffer, sizeof buffer, until);
+    if (n == 0) return false;
+    BIO_write(in_, buffer, static_cast<int>(n));
+    return true;
   }
 
   struct SslFreer {
     void operator()(SSL* s) const { SSL_free(s); }
   };
-  const HttpPeer& peer_;
-  int fd_;
+  PeerConnection& connection_;
   std::unique_ptr<SSL, SslFreer> ssl_;
   BIO* in_ = nullptr;   // owned by ssl_
   BIO* out_ = nullptr;  // owned by ssl_
@@ -172,22 +146,9 @@ std::string OkReply(std::string_view body, std::string_view contentType) {
 HttpPeer::HttpPeer(std::vector<PeerAction> script) : HttpPeer(std::move(script), nullptr) {}
 
 HttpPeer::HttpPeer(std::vector<PeerAction> script, std::shared_ptr<TlsContext> tls)
-    : script_(std::move(script)),
-      tls_(std::move(tls)),
-      listen_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
-      stop_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    : script_(std::move(script)), tls_(std::move(tls)) {
   if (script_.empty()) throw std::invalid_argument("HttpPeer needs at least one action");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (!listen_.Valid() || !stop_.Valid() ||
-      bind(listen_.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(listen_.Get(), 64) != 0 ||
-      getsockname(listen_.Get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error(std::string("HttpPeer cannot listen on loopback: ") +
-                             std::strerror(errno));
-  port_ = ntohs(addr.sin_port);
+  port_ = listener_.Port();
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -207,8 +168,7 @@ HttpPeer::HttpPeer(std::vector<PeerAction> script, const TlsIdentity& identity)
 HttpPeer::~HttpPeer() { Stop(); }
 
 void HttpPeer::Stop() {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] ssize_t n = write(stop_.Get(), &one, sizeof one);
+  listener_.Stop();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -232,26 +192,8 @@ int HttpPeer::Handshakes() const {
   return handshakes_;
 }
 
-bool HttpPeer::Wait(int fd, short events, int ms) const {
-  return WaitFor(fd, events, stop_.Get(), DeadlineIn(ms)) == WaitResult::kReady;
-}
-
-bool HttpPeer::SendAll(int fd, std::string_view bytes) const {
-  while (!bytes.empty()) {
-    if (!Wait(fd, POLLOUT, -1)) return false;
-    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 std::string HttpPeer::ReadRequest(Channel& channel) const {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kRequestReadMs);
+  const auto deadline = PeerClock::now() + std::chrono::milliseconds(kRequestReadMs);
   std::string bytes;
   std::size_t wanted = std::string::npos;  // known once the header block is complete
   while (bytes.size() < wanted) {
@@ -269,23 +211,20 @@ std::string HttpPeer::ReadRequest(Channel& channel) const {
 
 void HttpPeer::Serve() {
   std::size_t index = 0;
-  while (Wait(listen_.Get(), POLLIN, -1)) {
-    FileDescriptor connection(accept4(listen_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!connection.Valid()) continue;
+  while (std::optional<PeerConnection> connection = listener_.Accept()) {
     {
       std::lock_guard lock(mutex_);
       requests_.emplace_back();
     }
-    Handle(std::move(connection), script_[std::min(index, script_.size() - 1)], index);
+    Handle(std::move(*connection), script_[std::min(index, script_.size() - 1)], index);
     ++index;
   }
 }
 
-void HttpPeer::Handle(FileDescriptor connection, const PeerAction& action, std::size_t index) {
+void HttpPeer::Handle(PeerConnection connection, const PeerAction& action, std::size_t index) {
   using Kind = PeerAction::Kind;
-  const int fd = connection.Get();
   if (action.kind == Kind::kCloseAtOnce) return;
-  Channel channel(*this, fd, tls_ ? tls_->ctx.get() : nullptr);
+  Channel channel(connection, tls_ ? tls_->ctx.get() : nullptr);
   // A client that refuses the certificate ends here: no byte of its request
   // reaches the service.
   if (!channel.Handshake()) return;
@@ -298,25 +237,23 @@ void HttpPeer::Handle(FileDescriptor connection, const PeerAction& action, std::
     std::lock_guard lock(mutex_);
     requests_[index] = std::move(request);
   }
-  // Waiting on the stop signal itself: the pause ends early only on a stop.
-  if (action.delayMs > 0) Wait(stop_.Get(), 0, action.delayMs);
+  // The pause ends early only on a stop.
+  if (action.delayMs > 0) listener_.Pause(action.delayMs);
   switch (action.kind) {
     case Kind::kReply:
       channel.Send(action.bytes);
       channel.Finish();
       // A half close first, so the client reads the whole reply and then its end.
-      shutdown(fd, SHUT_WR);
+      connection.HalfClose();
       break;
     case Kind::kCloseAtOnce:
       break;
     case Kind::kCut:
       channel.SendCut(action.bytes, 10);
       break;
-    case Kind::kReset: {
-      const linger abort{1, 0};
-      setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    case Kind::kReset:
+      connection.ResetOnClose();
       break;
-    }
     case Kind::kSilent:
       held_.push_back(std::move(connection));
       break;
@@ -331,8 +268,7 @@ void HttpPeer::Handle(FileDescriptor connection, const PeerAction& action, std::
       // One byte at a time, each well within any read bound, never ending.
       if (channel.Send(action.bytes)) {
         while (channel.Send("x")) {
-          if (WaitFor(-1, 0, stop_.Get(), DeadlineIn(action.delayMs)) == WaitResult::kStopped)
-            break;
+          if (!listener_.Pause(action.delayMs)) break;
         }
       }
       break;

@@ -1,10 +1,10 @@
 #pragma once
-// A scripted HTTP peer on loopback for tests: it listens on 127.0.0.1 on a
-// port the kernel chooses, records the exact bytes of every request it
-// receives, and answers each connection as its script says. It serves in a
-// thread of its own, so a test can run the built program against it. Given
-// a certificate and its key it speaks TLS on every connection, and records
-// what arrives inside it.
+// A scripted HTTP peer on loopback for tests, the same on both systems (the
+// sockets are PeerSockets.h's): it listens on 127.0.0.1 on a port the kernel
+// chooses, records the exact bytes of every request it receives, and answers
+// each connection as its script says. It serves in a thread of its own, so a
+// test can run the built program against it. Given a certificate and its key
+// it speaks TLS on every connection, and records what arrives inside it.
 
 #include <memory>
 #include <mutex>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "rtl/FileDescriptor.h"
+#include "support/PeerSockets.h"
 
 namespace corvale::test {
 
@@ -88,21 +88,16 @@ class HttpPeer {
   struct TlsContext;
   static std::shared_ptr<TlsContext> MakeTls(const TlsIdentity& identity);
   HttpPeer(std::vector<PeerAction> script, std::shared_ptr<TlsContext> tls);
-  void Handle(FileDescriptor connection, const PeerAction& action, std::size_t index);
+  void Handle(PeerConnection connection, const PeerAction& action, std::size_t index);
   std::string ReadRequest(Channel& channel) const;
-  // Waits up to `ms` for `events` on `fd`; false on time-out or stop.
-  bool Wait(int fd, short events, int ms) const;
-  bool SendAll(int fd, std::string_view bytes) const;
-
   const std::vector<PeerAction> script_;
   std::shared_ptr<TlsContext> tls_;  // null: plain HTTP
   int handshakes_ = 0;
-  FileDescriptor listen_;
-  FileDescriptor stop_;  // an eventfd, readable once Stop() is called
+  PeerListener listener_;
   int port_ = 0;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
-  std::vector<FileDescriptor> held_;  // silent connections, kept open until the end
+  std::vector<PeerConnection> held_;  // silent connections, kept open until the end
   std::thread thread_;
 };
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "rtl/FileDescriptor.h"
+#include "rtl/FileDescriptorPosix.h"
 
 namespace corvale::test {
 

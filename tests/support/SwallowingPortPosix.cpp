@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "rtl/FileDescriptor.h"
+#include "rtl/FileDescriptorPosix.h"
 #include "support/SwallowingPort.h"
 
 namespace corvale::test {

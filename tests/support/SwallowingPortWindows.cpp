@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "rtl/ResolveIpv4.h"
+#include "rtl/Network.h"
 #include "support/SwallowingPort.h"
 
 namespace corvale::test {

@@ -1,6 +1,5 @@
 #include "support/TempDir.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -20,21 +19,12 @@ std::string TextOf(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// $TMPDIR or /tmp on Linux, as mkdtemp callers take it; on Windows the
-// user's temporary folder (GetTempPath).
-fs::path TempBase() {
-#ifdef _WIN32
-  return fs::temp_directory_path();
-#else
-  const char* base = std::getenv("TMPDIR");
-  return PathOf(base && *base ? base : "/tmp");
-#endif
-}
-
 }  // namespace
 
 TempDir::TempDir() {
-  const fs::path base = TempBase();
+  // The system's place for temporary files: $TMPDIR (else /tmp) on Linux,
+  // the user's temporary folder (GetTempPath) on Windows.
+  const fs::path base = fs::temp_directory_path();
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
   std::mt19937 rng(seed());

@@ -4,15 +4,10 @@
 
 #include <stdexcept>
 
-#include "rtl/Utf8.h"
+#include "rtl/WideTextWindows.h"
 
 namespace corvale::test {
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string units = Utf16FromUtf8(utf8);
-  return std::wstring(units.begin(), units.end());
-}
 
 std::wstring Get(LCTYPE type) {
   wchar_t buf[128];
@@ -40,10 +35,10 @@ UserFormatsSet::UserFormatsSet(const UserFormats& formats)
              {LOCALE_S1159, Get(LOCALE_S1159)},
              {LOCALE_S2359, Get(LOCALE_S2359)}} {
   try {
-    Set(LOCALE_SSHORTDATE, Wide(formats.shortDate));
-    Set(LOCALE_STIMEFORMAT, Wide(formats.longTime));
-    Set(LOCALE_S1159, Wide(formats.am));
-    Set(LOCALE_S2359, Wide(formats.pm));
+    Set(LOCALE_SSHORTDATE, WideFromUtf8(formats.shortDate));
+    Set(LOCALE_STIMEFORMAT, WideFromUtf8(formats.longTime));
+    Set(LOCALE_S1159, WideFromUtf8(formats.am));
+    Set(LOCALE_S2359, WideFromUtf8(formats.pm));
   } catch (...) {
     Restore();
     throw;
@@ -56,11 +51,13 @@ void UserFormatsSet::Restore() noexcept {
   for (const Saved& s : saved_) SetLocaleInfoW(LOCALE_USER_DEFAULT, s.type, s.value.c_str());
 }
 
-void SetUserLocaleValue(unsigned long type, const std::string& utf8) { Set(type, Wide(utf8)); }
+void SetUserLocaleValue(unsigned long type, const std::string& utf8) {
+  Set(type, WideFromUtf8(utf8));
+}
 
 std::string UserLocaleValue(unsigned long type) {
   const std::wstring value = Get(type);
-  return Utf8FromUtf16(std::u16string(value.begin(), value.end()));
+  return Utf8FromWide(value);
 }
 
 }  // namespace corvale::test

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "rtl/Process.h"
-#include "rtl/Utf8.h"
+#include "rtl/WideTextWindows.h"
 #include "support/TempDir.h"
 #include "support/UserLocaleWindows.h"
 #include "uBaseIni/ScriviLog.h"
@@ -23,20 +23,15 @@ using test::TempDir;
 using test::UserFormats;
 using test::UserFormatsSet;
 
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string units = Utf16FromUtf8(utf8);
-  return std::wstring(units.begin(), units.end());
-}
-
 // The log takes the formats at its first line, once per process: each test
 // sets them first and is a process of its own.
 class ScriviLogInFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = CurrentDir();
-    ASSERT_TRUE(SetCurrentDirectoryW(Wide(dir_.Path()).c_str())) << GetLastError();
+    ASSERT_TRUE(SetCurrentDirectoryW(WideFromUtf8(dir_.Path()).c_str())) << GetLastError();
   }
-  void TearDown() override { EXPECT_TRUE(SetCurrentDirectoryW(Wide(saved_).c_str())); }
+  void TearDown() override { EXPECT_TRUE(SetCurrentDirectoryW(WideFromUtf8(saved_).c_str())); }
 
   // The lines of the run log in the current folder.
   std::string Log() const { return ReadFile(dir_ / LogFileName(ExePath())); }

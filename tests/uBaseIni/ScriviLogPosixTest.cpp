@@ -15,11 +15,14 @@
 #include "rtl/InOutError.h"
 #include "rtl/Process.h"
 #include "support/TempDir.h"
+#include "support/WholeLines.h"
+#include "uBaseIni/AppendLogLine.h"
 #include "uBaseIni/ScriviLog.h"
 
 namespace corvale {
 namespace {
 
+using test::ExpectWholeLines;
 using test::FileExists;
 using test::ReadFile;
 using test::TempDir;
@@ -53,17 +56,7 @@ TEST(AppendLogLine, ConcurrentProcessesAddWholeLines) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  const std::string text = ReadFile(log);
-  const std::regex whole("p[0-3] \\d+\\.{80}");
-  std::size_t lines = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++lines) {
-    std::size_t end = text.find("\r\n", pos);
-    ASSERT_NE(end, std::string::npos) << "unterminated line at " << pos;
-    std::string line = text.substr(pos, end - pos);
-    ASSERT_TRUE(std::regex_match(line, whole)) << "'" << line << "'";
-    pos = end + 2;
-  }
-  EXPECT_EQ(lines, static_cast<std::size_t>(kProcesses * kLines));
+  ExpectWholeLines(ReadFile(log), std::regex("p[0-3] \\d+\\.{80}"), kProcesses * kLines);
 }
 
 // The log is used only when it is a regular file of its own: a name that

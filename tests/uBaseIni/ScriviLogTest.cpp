@@ -7,6 +7,7 @@
 #include "rtl/InOutError.h"
 #include "rtl/Process.h"
 #include "support/TempDir.h"
+#include "uBaseIni/AppendLogLine.h"
 #include "uBaseIni/ScriviLog.h"
 
 namespace corvale {

@@ -12,22 +12,20 @@
 #include "rtl/CommandLine.h"
 #include "rtl/InOutError.h"
 #include "rtl/Process.h"
-#include "rtl/Utf8.h"
+#include "rtl/WideTextWindows.h"
 #include "support/TempDir.h"
+#include "support/WholeLines.h"
+#include "uBaseIni/AppendLogLine.h"
 #include "uBaseIni/ScriviLog.h"
 
 namespace corvale {
 namespace {
 
+using test::ExpectWholeLines;
 using test::FileExists;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
-
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string units = Utf16FromUtf8(utf8);
-  return std::wstring(units.begin(), units.end());
-}
 
 constexpr int kLines = 250;
 const std::string kPadding(80, '.');
@@ -67,7 +65,7 @@ TEST(AppendLogLine, ConcurrentProcessesAddWholeLines) {
   std::vector<PROCESS_INFORMATION> children;
   for (int p = 0; p < kProcesses; ++p) {
     std::wstring line =
-        Wide("\"" + ExePath() + "\" --append-writer \"" + log + "\" " + std::to_string(p));
+        WideFromUtf8("\"" + ExePath() + "\" --append-writer \"" + log + "\" " + std::to_string(p));
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -84,17 +82,7 @@ TEST(AppendLogLine, ConcurrentProcessesAddWholeLines) {
     CloseHandle(pi.hProcess);
     EXPECT_EQ(status, 0u);
   }
-  const std::string text = ReadFile(log);
-  const std::regex whole("p[0-3] \\d+\\.{80}");
-  std::size_t lines = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++lines) {
-    std::size_t end = text.find("\r\n", pos);
-    ASSERT_NE(end, std::string::npos) << "unterminated line at " << pos;
-    std::string line = text.substr(pos, end - pos);
-    ASSERT_TRUE(std::regex_match(line, whole)) << "'" << line << "'";
-    pos = end + 2;
-  }
-  EXPECT_EQ(lines, static_cast<std::size_t>(kProcesses * kLines));
+  ExpectWholeLines(ReadFile(log), std::regex("p[0-3] \\d+\\.{80}"), kProcesses * kLines);
 }
 
 // Another program's handle on the log: one that shares writing lets the line
@@ -116,7 +104,7 @@ TEST(AppendLogLine, LogHeldByAnotherProgram) {
     TempDir dir;
     const std::string log = dir / "corvale.log";
     WriteFile(log, "prima\r\n");
-    HANDLE held = CreateFileW(Wide(log).c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
+    HANDLE held = CreateFileW(WideFromUtf8(log).c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.what;
     std::string outcome;
@@ -138,8 +126,9 @@ TEST(AppendLogLine, LockedRangeIsWaitedForFiveSeconds) {
   TempDir dir;
   const std::string log = dir / "corvale.log";
   WriteFile(log, "prima\r\n");
-  HANDLE held = CreateFileW(Wide(log).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held =
+      CreateFileW(WideFromUtf8(log).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   OVERLAPPED from{};
   ASSERT_TRUE(LockFileEx(held, 0, 0, 1, 0, &from)) << GetLastError();
@@ -165,7 +154,8 @@ TEST(AppendLogLine, HardLinkIsRefused) {
   const std::string other = dir / "altro.txt";
   const std::string log = dir / "corvale.log";
   WriteFile(other, "altro\x1a");
-  ASSERT_TRUE(CreateHardLinkW(Wide(log).c_str(), Wide(other).c_str(), nullptr)) << GetLastError();
+  ASSERT_TRUE(CreateHardLinkW(WideFromUtf8(log).c_str(), WideFromUtf8(other).c_str(), nullptr))
+      << GetLastError();
   std::string outcome;
   try {
     AppendLogLine(log, "riga");
@@ -181,7 +171,7 @@ TEST(AppendLogLine, HardLinkIsRefused) {
 TEST(AppendLogLine, FullNameBeyondTheClassicLimit) {
   TempDir dir;
   const std::string folder = dir / std::string(240 - dir.Path().size(), 'f');
-  ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr)) << GetLastError();
+  ASSERT_TRUE(CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr)) << GetLastError();
   const struct {
     std::string name;
     std::string outcome;

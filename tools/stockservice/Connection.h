@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "http/ByteSource.h"
-#include "rtl/FileDescriptor.h"
-#include "rtl/Wait.h"
+#include "rtl/FileDescriptorPosix.h"
+#include "rtl/WaitPosix.h"
 
 namespace corvale::stockservice {
 

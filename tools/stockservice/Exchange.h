@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "rtl/FileDescriptor.h"
+#include "rtl/FileDescriptorPosix.h"
 #include "stockservice/Answer.h"
 #include "stockservice/Options.h"
 #include "stockservice/Request.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "rtl/Wait.h"
+#include "rtl/WaitPosix.h"
 
 namespace corvale::stockservice {
 

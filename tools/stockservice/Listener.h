@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "rtl/FileDescriptor.h"
+#include "rtl/FileDescriptorPosix.h"
 
 namespace corvale::stockservice {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "rtl/FileDescriptor.h"
+#include "rtl/FileDescriptorPosix.h"
 
 namespace corvale::stockservice {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "rtl/FileDescriptor.h"
+#include "rtl/FileDescriptorPosix.h"
 #include "stockservice/Exchange.h"
 #include "stockservice/Listener.h"
 #include "stockservice/Options.h"

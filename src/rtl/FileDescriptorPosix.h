@@ -1,5 +1,6 @@
 #pragma once
-// Ownership of one POSIX file descriptor.
+// Ownership of one POSIX file descriptor, for the Linux files of the build
+// only; the Windows ones use FileHandleWindows.h.
 
 #include <unistd.h>
 

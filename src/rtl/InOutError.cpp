@@ -3,20 +3,22 @@
 namespace corvale {
 
 EInOutError InOutErrorFromCode(int code, const std::string& fullName) {
-  // Windows' codes are the family's own numbering: no mapping, only the
-  // messages of the four codes that have their own text.
   switch (code) {
-    case 2:
+    case kFileNotFound:
       return EInOutError(code, "The specified file was not found");
-    case 3:
+    case kInvalidFileName:
       return EInOutError(code, "Invalid file name - " + fullName);
-    case 4:
+    case kTooManyOpenFiles:
       return EInOutError(code, "Too many open files");
-    case 5:
+    case kFileAccessDenied:
       return EInOutError(code, "File access denied");
     default:
-      return EInOutError(code, "I/O error " + std::to_string(code));
+      return UnnamedInOutError(code);
   }
+}
+
+EInOutError UnnamedInOutError(int code) {
+  return EInOutError(code, "I/O error " + std::to_string(code));
 }
 
 }  // namespace corvale

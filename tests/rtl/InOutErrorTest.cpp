@@ -1,4 +1,4 @@
-// The file error family from the system's own error codes (Windows).
+// The file error family's texts, the same on every system.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,16 @@ TEST(InOutErrorFromCode, KeepsTheCodeWithTheFamilysMessages) {
     EXPECT_EQ(e.ErrorCode(), code) << code;
     EXPECT_EQ(e.Message(), message) << code;
     EXPECT_STREQ(e.ClassName(), "EInOutError");
+  }
+}
+
+// A code the family has no text for keeps its number, also one that the
+// family's named codes share (Linux's EIO is 5).
+TEST(UnnamedInOutError, IsTheBareCode) {
+  for (int code : {1, 2, 5, 28, 112}) {
+    EInOutError e = UnnamedInOutError(code);
+    EXPECT_EQ(e.ErrorCode(), code);
+    EXPECT_EQ(e.Message(), "I/O error " + std::to_string(code));
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Waiting for a descriptor with a deadline, across signals, optionally while
-// watching a stop descriptor (so that nothing silent keeps a server from ending).
+// watching a stop descriptor (so that nothing silent keeps a server from
+// ending). For the Linux files only: the client's socket, the test peer and
+// the stand-in stock service.
 
 #include <chrono>
 
