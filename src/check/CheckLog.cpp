@@ -10,7 +10,10 @@ void CheckLog(CheckReport& report) {
     CheckLogAppendable();
     report.Ok(subject, "can be appended to");
   } catch (const EInOutError& e) {
-    report.Fail(subject, e.Message(),
+    // The subject names the file; the system's words go in brackets.
+    std::string why = e.Why();
+    if (!why.empty() && why.back() == '.') why.pop_back();
+    report.Fail(subject, e.Message() + (why.empty() ? "" : " (" + why + ")"),
                 "let this account write the file and its folder, or start corvale in a folder "
                 "it may write to");
   }

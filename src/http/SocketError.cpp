@@ -3,7 +3,7 @@
 #include <string>
 
 #include "http/PostFailure.h"
-#include "rtl/Network.h"
+#include "rtl/SystemErrorText.h"
 
 namespace corvale::http {
 
@@ -20,7 +20,7 @@ void ThrowSocketError(int code) {
       text = "Host not found.";
       break;
     default:
-      text = NetworkErrorText(code);
+      text = SystemErrorText(code);
   }
   throw PostFailure("Socket Error # " + std::to_string(code) + "\r\n" + text);
 }

@@ -11,7 +11,7 @@ constexpr int kHostNotFound = 11001;
 
 // Throws PostFailure "Socket Error # <code>" CR LF and the description: the
 // fixed one for the three numbers above, the system's own
-// (NetworkErrorText) for any other code. The Linux socket gives errno,
+// (SystemErrorText) for any other code. The Linux socket gives errno,
 // except for refused and timed out, which it turns into the numbers above.
 [[noreturn]] void ThrowSocketError(int code);
 

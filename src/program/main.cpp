@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
     Errore(e.Message(), true);
     return kForseRegistrato;
   } catch (const corvale::EInOutError& e) {
-    Errore(e.Message(), false);
+    // The log itself failed, so only standard error can say where and why.
+    Errore(corvale::InOutErrorShown(e), false);
   } catch (const corvale::Exception& e) {
     Errore(e.Message(), true);
   } catch (const std::exception& e) {

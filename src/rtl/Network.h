@@ -1,6 +1,6 @@
 #pragma once
 // What every network user of the program shares: the system's network layer
-// readied once, its error texts, an address as text.
+// readied once, an address as text (the error texts: SystemErrorText.h).
 
 #include <cstdint>
 #include <cstring>
@@ -13,11 +13,6 @@ namespace corvale {
 // 0, or the system's error number when it cannot be readied. ResolveIpv4
 // calls it itself.
 int StartNetwork();
-
-// The system's description of network error `code` (an errno value on Linux,
-// a Winsock error on Windows) in UTF-8: on Linux as strerror words it, on
-// Windows as a sentence with its full stop, in the language of the system.
-std::string NetworkErrorText(int code);
 
 // `address` (network byte order) as dotted decimal text, "192.0.2.7". Plain
 // code rather than the system's formatter, so that the callers that hand the

@@ -53,8 +53,8 @@ FileDescriptor OpenLog(const std::string& path, bool create) {
   return OpenOnce(path, kOpenFlags);
 }
 
-[[noreturn]] void Fail(int err, const std::string& fullName) {
-  throw InOutErrorFromErrno(err, fullName, false);
+[[noreturn]] void Fail(int err, const std::string& fullName, const std::string& why = "") {
+  throw InOutErrorFromErrno(err, fullName, false, why);
 }
 
 // The current folder may be shared with other accounts, and a run may be
@@ -66,12 +66,14 @@ FileDescriptor OpenOwnLog(const std::string& path, const std::string& fullName, 
   FileDescriptor fd = OpenLog(path, create);
   if (!fd.Valid()) {
     const int err = errno;
-    if (err == ELOOP) Fail(EACCES, fullName);  // the name is a symbolic link
+    if (err == ELOOP) Fail(EACCES, fullName, "a symbolic link, which is never followed");
     throw InOutErrorFromErrno(err, fullName, err == ENOENT && FolderMissing(path));
   }
   struct stat st;
   if (fstat(fd.Get(), &st) != 0) Fail(errno, fullName);
-  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) Fail(EACCES, fullName);
+  if (S_ISDIR(st.st_mode)) Fail(EACCES, fullName, "a folder");
+  if (!S_ISREG(st.st_mode)) Fail(EACCES, fullName, "not a regular file");
+  if (st.st_nlink != 1) Fail(EACCES, fullName, "a file with hard links to it");
   return fd;
 }
 
@@ -85,7 +87,7 @@ void LockLog(const FileDescriptor& fd, const std::string& fullName) {
       if (errno != EINTR) Fail(errno, fullName);
     }
   });
-  if (!locked) Fail(EWOULDBLOCK, fullName);
+  if (!locked) Fail(EWOULDBLOCK, fullName, "locked by another program for over 5 seconds");
 }
 
 // Cuts the file where CtrlZCut says, reading its last kCtrlZWindow bytes.

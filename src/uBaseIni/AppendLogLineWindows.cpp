@@ -5,6 +5,7 @@
 
 #include "rtl/FileHandleWindows.h"
 #include "rtl/InOutError.h"
+#include "rtl/SystemErrorText.h"
 #include "rtl/Utf8.h"
 #include "rtl/WideTextWindows.h"
 #include "uBaseIni/AppendLogLine.h"
@@ -20,8 +21,11 @@ constexpr std::size_t kMaxFullName = MAX_PATH - 1;
 // one must not wrap.
 constexpr std::size_t kMaxWrite = 1u << 30;
 
-[[noreturn]] void Fail(DWORD code, const std::string& fullName) {
-  throw InOutErrorFromCode(static_cast<int>(code), fullName);
+// `why` says what went wrong where the code alone would mislead; empty, the
+// system's words for the code.
+[[noreturn]] void Fail(DWORD code, const std::string& fullName, const std::string& why = "") {
+  const int number = static_cast<int>(code);
+  throw InOutErrorFromCode(number, fullName, why.empty() ? SystemErrorText(number) : why);
 }
 
 [[noreturn]] void FailLast(const std::string& fullName) { Fail(::GetLastError(), fullName); }
@@ -44,7 +48,8 @@ class WholeFileLock final {
       if (::GetLastError() != ERROR_LOCK_VIOLATION) FailLast(fullName);
       return false;
     });
-    if (!held_) Fail(ERROR_LOCK_VIOLATION, fullName);
+    if (!held_)
+      Fail(ERROR_LOCK_VIOLATION, fullName, "locked by another program for over 5 seconds.");
   }
   ~WholeFileLock() {
     if (held_) Unlock();
@@ -83,12 +88,16 @@ FileHandle OpenLog(const std::string& path, DWORD disposition) {
 // (symbolic, junction or hard), a device or a pipe, so that the trim and the
 // write can touch nothing but the log. Anything else is refused with 5.
 void RefuseAnyButOwnFile(HANDLE file, const std::string& fullName) {
-  if (::GetFileType(file) != FILE_TYPE_DISK) Fail(ERROR_ACCESS_DENIED, fullName);
+  if (::GetFileType(file) != FILE_TYPE_DISK)
+    Fail(ERROR_ACCESS_DENIED, fullName, "not a file on disk.");
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(file, &info)) FailLast(fullName);
-  const DWORD notAFile = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
-  if ((info.dwFileAttributes & notAFile) != 0 || info.nNumberOfLinks != 1)
-    Fail(ERROR_ACCESS_DENIED, fullName);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    Fail(ERROR_ACCESS_DENIED, fullName, "a symbolic link or junction, which is never followed.");
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    Fail(ERROR_ACCESS_DENIED, fullName, "a folder.");
+  if (info.nNumberOfLinks != 1)
+    Fail(ERROR_ACCESS_DENIED, fullName, "a file with hard links to it.");
 }
 
 void SeekTo(HANDLE file, LONGLONG offset, DWORD from, const std::string& fullName) {

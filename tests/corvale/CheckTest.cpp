@@ -337,9 +337,17 @@ TEST_F(CheckTest, LogThatCannotBeAppendedToIsNamedAndLeftAlone) {
   std::filesystem::create_directory(install_.Dir() + "/corvale.log");
   RunResult r = Check();
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_LINE(r.out, "FAIL  run log " + LogShown() +
-                         ": File access denied. Let this account write the file and "
-                         "its folder, or start corvale in a folder it may write to.");
+  // The system's words in brackets (Linux says what is in the way).
+  const std::string head = "FAIL  run log " + LogShown() + ": File access denied (";
+  const std::string tail =
+      "). Let this account write the file and its folder, or start corvale in a folder it may "
+      "write to.";
+  const std::size_t at = r.out.find(head);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+  EXPECT_TRUE(line.ends_with(tail)) << line;
+  EXPECT_GT(line.size(), head.size() + tail.size()) << line;
+  if (!TestingWindowsBuild()) EXPECT_EQ(line, head + "Is a directory" + tail);
   EXPECT_TRUE(std::filesystem::is_empty(install_.Dir() + "/corvale.log"));
 }
 

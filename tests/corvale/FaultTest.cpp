@@ -218,7 +218,8 @@ TEST_F(FaultTest, UnwritableLogEndsTheRunBeforeAnyChange) {
     RunResult r = RunUnprivileged(install_, {"N1~ABCDEFGHIJ04~3"}, Within(30000, folder));
     EXPECT_FALSE(r.timedOut) << c.name;
     EXPECT_EQ(r.exitCode, 1) << c.name;
-    EXPECT_EQ(r.err, "corvale: File access denied.\n") << c.name;
+    // The log's text first, then which file and the system's words.
+    EXPECT_EQ(r.err, "corvale: File access denied. " + log + ": Permission denied.\n") << c.name;
     EXPECT_EQ(ReadFile(log), c.earlierLog) << c.name;
   }
   EXPECT_EQ(Disponibile(), Lines{kN2Row});
@@ -237,7 +238,8 @@ TEST_F(FaultTest, CurrentFolderRemovedDuringTheRun) {
     std::filesystem::remove_all(folder);
   });
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(r.err, "corvale: Invalid file name - " + folder + "/corvale.log.\n");
+  EXPECT_EQ(r.err, "corvale: Invalid file name - " + folder +
+                       "/corvale.log: No such file or directory.\n");
   EXPECT_FALSE(FileExists(folder));
   EXPECT_EQ(Disponibile(), (Lines{"N1|ABCDEFGHIJ04|C7|A9|K2|K2|L05|04|3", kN2Row}));
 }

@@ -101,19 +101,24 @@ TEST_F(HostileTest, LogThatIsNotAFileOfItsOwnIsRefused) {
   struct Case {
     std::string name;
     std::function<void()> plant;
+    std::string why;  // what standard error says after the log's name
   };
+  const std::string symbolic = "a symbolic link, which is never followed.";
   const Case cases[] = {
       {"symbolic link",
        [&] {
          ASSERT_EQ(symlink(target.c_str(), log_.c_str()), 0);
          ASSERT_EQ(lchown(log_.c_str(), kNobody, kNobody), 0);
-       }},
+       },
+       symbolic},
       {"symbolic link to a file not there yet",
        [&] {
          ASSERT_EQ(symlink((base_ / "ld.so.preload").c_str(), log_.c_str()), 0);
          ASSERT_EQ(lchown(log_.c_str(), kNobody, kNobody), 0);
-       }},
-      {"hard link", [&] { ASSERT_EQ(link(target.c_str(), log_.c_str()), 0); }},
+       },
+       symbolic},
+      {"hard link", [&] { ASSERT_EQ(link(target.c_str(), log_.c_str()), 0); },
+       "a file with hard links to it."},
   };
   for (const Case& c : cases) {
     WriteFile(target, kRootsFile);
@@ -122,7 +127,7 @@ TEST_F(HostileTest, LogThatIsNotAFileOfItsOwnIsRefused) {
     RunResult r = RunInShared("N1~ABCDEFGHIJ04~3");
     EXPECT_FALSE(r.timedOut) << c.name;
     EXPECT_EQ(r.exitCode, 1) << c.name;
-    EXPECT_EQ(r.err, "corvale: File access denied.\n") << c.name;
+    EXPECT_EQ(r.err, "corvale: File access denied. " + log_ + ": " + c.why + "\n") << c.name;
     EXPECT_EQ(ReadFile(target), kRootsFile) << c.name;
     EXPECT_FALSE(FileExists(base_ / "ld.so.preload")) << c.name;
   }
@@ -142,7 +147,7 @@ TEST_F(HostileTest, FifoInPlaceOfTheLogEndsTheRunAtOnce) {
   EXPECT_FALSE(r.timedOut);
   EXPECT_LT(r.seconds, 1.0);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "corvale: File access denied.\n");
+  EXPECT_EQ(r.err, "corvale: File access denied. " + log_ + ": not a regular file.\n");
   EXPECT_EQ(Disponibile(), Lines{kN2Row});
 }
 
@@ -160,7 +165,8 @@ TEST_F(HostileTest, LogLockedByAnotherAccountEndsTheRunAfterFiveSeconds) {
   EXPECT_GE(r.seconds, 4.5);
   EXPECT_LT(r.seconds, 15.0);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "corvale: I/O error 11.\n");
+  EXPECT_EQ(r.err,
+            "corvale: I/O error 11. " + log_ + ": locked by another program for over 5 seconds.\n");
   EXPECT_EQ(ReadFile(log_), earlier);
   EXPECT_EQ(Disponibile(), Lines{kN2Row});
 }

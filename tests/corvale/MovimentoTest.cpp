@@ -230,7 +230,10 @@ TEST_F(ShopTest, UnwritableLogEndsTheRun) {
   options.cwd = cwd.Path();
   RunResult r = install_.Run({"N1~ABCDEFGHIJ04~3"}, options);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "corvale: File access denied.\n");
+  // The log's text, then the file's full name and the system's words.
+  const std::string head = "corvale: File access denied. " + ShownPath(cwd / "corvale.log") + ": ";
+  EXPECT_TRUE(r.err.starts_with(head)) << r.err;
+  if (!TestingWindowsBuild()) EXPECT_EQ(r.err, head + "Is a directory.\n");
   EXPECT_EQ(Disponibile(), Lines{kN2Row});
 }
 

@@ -17,6 +17,18 @@
 namespace corvale::test {
 namespace {
 
+// Standard error's line for a log that failed: the log's own text, then the
+// file's full name and the system's words (whatever they are in this
+// system's language), as one sentence.
+void ExpectLogFailure(const std::string& err, const std::string& text,
+                      const std::string& fullName) {
+  const std::string head = "corvale: " + text + ". " + fullName + ": ";
+  EXPECT_TRUE(err.starts_with(head)) << err;
+  EXPECT_GT(err.size(), head.size() + 2) << err;
+  EXPECT_TRUE(err.ends_with(".\n")) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
 class WindowsTest : public ShopTest {
  protected:
   // Starts the installed corvale.exe with `line` as its whole command line.
@@ -122,7 +134,7 @@ TEST_F(WindowsTest, LogHeldByAnotherProgramEndsTheRunBeforeAnyChange) {
   std::future<RunResult> holder = HoldFileWithoutSharing(install_.Dir() + "/corvale.log", 8);
   RunResult r = Run("N1~ABCDEFGHIJ04~3");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "corvale: I/O error 32.\n");
+  ExpectLogFailure(r.err, "I/O error 32", WindowsPath(install_.Dir()) + "\\corvale.log");
   EXPECT_EQ(holder.get().exitCode, 0);
   EXPECT_EQ(Disponibile(), Lines{kN2Row});
   EXPECT_EQ(install_.Log(), "");
@@ -137,7 +149,7 @@ TEST_F(WindowsTest, UnwritableLogGivesTheSystemsCode) {
   options.cwd = base.Path();
   RunResult r = install_.Run({"N1~ABCDEFGHIJ04~3"}, options);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "corvale: File access denied.\n");
+  ExpectLogFailure(r.err, "File access denied", WindowsPath(base / "corvale.log"));
 
   // A full name longer than 259 characters fails before the file is touched.
   std::string deep = base.Path();
@@ -147,7 +159,8 @@ TEST_F(WindowsTest, UnwritableLogGivesTheSystemsCode) {
   options.cwd = deep;
   r = install_.Run({"N1~ABCDEFGHIJ04~3"}, options);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "corvale: Invalid file name - " + WindowsPath(deep) + "\\corvale.log.\n");
+  const std::string deepLog = WindowsPath(deep) + "\\corvale.log";
+  EXPECT_TRUE(r.err.starts_with("corvale: Invalid file name - " + deepLog + ": ")) << r.err;
   EXPECT_FALSE(FileExists(deep + "/corvale.log"));
   EXPECT_EQ(Disponibile(), Lines{kN2Row});
 }

@@ -65,9 +65,8 @@ struct PeerListener::Shared {
   bool Wait(SOCKET s, bool write, PeerClock::time_point until) const {
     for (;;) {
       if (stopped) return false;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            until - PeerClock::now())
-                            .count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - PeerClock::now()).count();
       if (left <= 0 && until != PeerClock::time_point::max()) return false;
       const long slice = until == PeerClock::time_point::max() || left > kSliceMs
                              ? kSliceMs
