@@ -347,7 +347,9 @@ TEST_F(CheckTest, LogThatCannotBeAppendedToIsNamedAndLeftAlone) {
   const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
   EXPECT_TRUE(line.ends_with(tail)) << line;
   EXPECT_GT(line.size(), head.size() + tail.size()) << line;
-  if (!TestingWindowsBuild()) EXPECT_EQ(line, head + "Is a directory" + tail);
+  if (!TestingWindowsBuild()) {
+    EXPECT_EQ(line, head + "Is a directory" + tail);
+  }
   EXPECT_TRUE(std::filesystem::is_empty(install_.Dir() + "/corvale.log"));
 }
 

@@ -233,7 +233,9 @@ TEST_F(ShopTest, UnwritableLogEndsTheRun) {
   // The log's text, then the file's full name and the system's words.
   const std::string head = "corvale: File access denied. " + ShownPath(cwd / "corvale.log") + ": ";
   EXPECT_TRUE(r.err.starts_with(head)) << r.err;
-  if (!TestingWindowsBuild()) EXPECT_EQ(r.err, head + "Is a directory.\n");
+  if (!TestingWindowsBuild()) {
+    EXPECT_EQ(r.err, head + "Is a directory.\n");
+  }
   EXPECT_EQ(Disponibile(), Lines{kN2Row});
 }
 
