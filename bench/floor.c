@@ -9,17 +9,57 @@
  * on a raw socket with the bytes corvale sends, repeating an unconfirmed post
  * up to three times. No settings file, no log, no checks beyond the reply.
  *
+ * The same source builds for Linux and, with MinGW-w64 against libpq.dll, for
+ * Windows (bench/run --windows); the few socket calls that differ are below.
+ *
  * Exit status: 0 recorded (and confirmed when posted), 1 a database or
  * socket failure, 2 usage, 3 the post stayed unconfirmed. */
 #define _GNU_SOURCE
-#include <arpa/inet.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+typedef SOCKET Socket;
+typedef int Sent;
+#define kNoSocket INVALID_SOCKET
+/* No program is started that could inherit the socket, and a peer that has
+ * closed raises no signal on Windows: neither Linux flag is needed there. */
+#define kStreamType SOCK_STREAM
+#define kSendFlags 0
+#define CloseSocket closesocket
+
+/* libpq starts Winsock for its own connection and stops it again in
+ * PQfinish, which comes before the post: the floor keeps its own start. */
+static int StartSockets(void) {
+  WSADATA data;
+  return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+static void SocketFailed(const char* what) {
+  fprintf(stderr, "floor: %s: Winsock error %d\n", what, WSAGetLastError());
+}
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+typedef int Socket;
+typedef ssize_t Sent;
+#define kNoSocket (-1)
+#define kStreamType (SOCK_STREAM | SOCK_CLOEXEC)
+#define kSendFlags MSG_NOSIGNAL
+#define CloseSocket close
+
+static int StartSockets(void) { return 1; }
+
+static void SocketFailed(const char* what) { perror(what); }
+#endif
 
 enum { kMaxRetry = 3, kBpcharOid = 1042 };
 
@@ -51,18 +91,18 @@ static void Value(const PGresult* r, int col, char* out) {
 }
 
 static int Post(const char* host, int port, const char* request, size_t length) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
+  Socket fd = socket(AF_INET, kStreamType, 0);
+  if (fd == kNoSocket) return -1;
   struct sockaddr_in addr = {.sin_family = AF_INET, .sin_port = htons((unsigned short)port)};
   if (inet_pton(AF_INET, host, &addr.sin_addr) != 1 ||
       connect(fd, (struct sockaddr*)&addr, sizeof addr) != 0) {
-    close(fd);
+    CloseSocket(fd);
     return -1;
   }
   for (size_t sent = 0; sent < length;) {
-    ssize_t n = send(fd, request + sent, length - sent, MSG_NOSIGNAL);
+    Sent n = send(fd, request + sent, length - sent, kSendFlags);
     if (n <= 0) {
-      close(fd);
+      CloseSocket(fd);
       return -1;
     }
     sent += (size_t)n;
@@ -71,12 +111,12 @@ static int Post(const char* host, int port, const char* request, size_t length) 
   char reply[4096];
   size_t have = 0;
   for (;;) {
-    ssize_t n = recv(fd, reply + have, sizeof reply - 1 - have, 0);
+    Sent n = recv(fd, reply + have, sizeof reply - 1 - have, 0);
     if (n <= 0) break;
     have += (size_t)n;
     if (have == sizeof reply - 1) break;
   }
-  close(fd);
+  CloseSocket(fd);
   reply[have] = '\0';
   const char* code = strstr(reply, "reqCode");
   return code != NULL && strncmp(code + 10, "200", 3) == 0;
@@ -106,6 +146,10 @@ int main(int argc, char** argv) {
                         "password", "sslmode",  "gssencmode", "client_encoding", NULL};
   const char* values[] = {argv[1], argv[1],   "5432",    argv[2], argv[3],
                           argv[4], "disable", "disable", "UTF8",  NULL};
+  if (!StartSockets()) {
+    SocketFailed("floor: sockets");
+    return 1;
+  }
   conn = PQconnectdbParams(keys, values, 0);
   if (PQstatus(conn) != CONNECTION_OK) {
     fprintf(stderr, "floor: %s", PQerrorMessage(conn));
@@ -203,7 +247,7 @@ int main(int argc, char** argv) {
   for (int attempt = 0; attempt <= kMaxRetry; ++attempt) {
     int confirmed = Post(argv[5], atoi(argv[6]), request, (size_t)length);
     if (confirmed < 0) {
-      perror("floor: post");
+      SocketFailed("floor: post");
       return 1;
     }
     if (confirmed) return 0;

@@ -9,7 +9,8 @@
 # the programs and Corvale.ini in /opt/corvale, because corvale reads its
 # settings beside its own file, /usr/bin/corvale a symbolic link to it, the
 # sample in /usr/share/doc/corvale and the manual pages, compressed, in
-# /usr/share/man/man1. Corvale.ini is a conffile, so an upgrade keeps the
+# /usr/share/man/man1; /opt itself is the system's, not the package's
+# (packaging/deb/LeaveOpt.cmake). Corvale.ini is a conffile, so an upgrade keeps the
 # shop's settings. It holds the database password: the archive carries it as
 # root:root 0640, and postinst gives it to the system group corvale (see
 # packaging/deb/postinst).
@@ -68,5 +69,6 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/deb/conffiles "/opt/corvale/Corvale.ini\n
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/deb/conffiles
     ${CMAKE_CURRENT_LIST_DIR}/deb/postinst ${CMAKE_CURRENT_LIST_DIR}/deb/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb/LeaveOpt.cmake)
 
 include(CPack)

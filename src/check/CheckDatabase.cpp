@@ -6,60 +6,13 @@
 #include "DtaMod/ServerList.h"
 #include "DtaMod/ServerRole.h"
 #include "check/Checks.h"
+#include "check/ShopTables.h"
 #include "rtl/Exception.h"
 #include "rtl/Text.h"
 #include "uBaseIni/uBaseIni.h"
 
 namespace corvale::check {
 namespace {
-
-// What a run does with one shop table: the columns it reads ("*": all of
-// them), inserts and updates, and any other it names (in a where clause or
-// as a field of "select *"). Kept beside the statements by hand: a column a
-// statement starts to use belongs here too.
-struct TableUse {
-  const char* table;
-  std::vector<const char*> reads;
-  std::vector<const char*> inserts;
-  std::vector<const char*> updates;
-  std::vector<const char*> alsoNamed;
-  // Only the record of an unconfirmed report is at stake, not the movement.
-  bool reportOnly = false;
-};
-
-const std::vector<TableUse>& ShopTables() {
-  static const std::vector<TableUse> tables = {
-      {"tabneg", {"*"}, {}, {}, {"codicenegozio", "areageografica"}},
-      {"tabbarcode", {"barcode", "articolo", "cpf", "colore", "taglia"}, {}, {}, {}},
-      {"tabart", {"codicearticolo", "codicetipotgl"}, {}, {}, {}},
-      {"tabtipotgl",
-       {"codicetipotgl", "tgl01", "tgl02", "tgl03", "tgl04", "tgl05", "tgl06", "tgl07", "tgl08",
-        "tgl09",         "tgl10", "tgl11", "tgl12", "tgl13", "tgl14", "tgl15", "tgl16", "tgl17",
-        "tgl18",         "tgl19", "tgl20", "tgl21", "tgl22", "tgl23", "tgl24"},
-       {},
-       {},
-       {}},
-      {"tabdisponibile",
-       {"*"},
-       {"codicenegozio", "barcode", "cpf", "articolo", "colore", "varfor", "taglia", "postgl",
-        "qta"},
-       {"qta"},
-       {}},
-      {"tabvarcpf",
-       {"*"},
-       {},
-       {},
-       {"cpf", "varfor", "raggcolita", "raggcoling", "verocolita", "verocoling"}},
-      {"tabweberr",
-       {},
-       {"codicenegozio", "barcode", "cpf", "articolo", "colore", "taglia", "postgl", "qta", "data",
-        "ora"},
-       {},
-       {},
-       true},
-  };
-  return tables;
-}
 
 std::string Join(const std::vector<std::string>& items, const char* separator) {
   std::string joined;

@@ -25,8 +25,8 @@ TEST_F(DtaModConnect, FailureSaysWhyAndNeverShowsThePassword) {
   struct Case {
     std::string ip, nomeDb, utente, password, expected;
   } cases[] = {
-      {"127.0.0.99", db.Name(), "dba", "qxv",
-       "\"127.0.0.99\", port 5432 failed: Connection refused"},
+      {test::RefusedAddress(), db.Name(), "dba", "qxv",
+       "\"" + test::RefusedAddress() + "\", port 5432 failed: Connection refused"},
       {"", db.Name(), "dba", "qxv", "\"127.0.0.1\", port 5432 failed:"},
       {address, db.Name(), "dba", "Wr0ng-Secret-7",
        "password authentication failed for user \"dba\""},

@@ -8,6 +8,7 @@
 #include <future>
 
 #include "ShopFixture.h"
+#include "check/ShopTables.h"
 #include "support/HttpPeer.h"
 #include "support/SwallowingPort.h"
 
@@ -72,6 +73,59 @@ TEST_F(CheckTest, EverythingInPlaceSaysAMovementWouldGoThroughAndSendsNoRequest)
   peer.Stop();
   for (const std::string& request : peer.Requests()) EXPECT_EQ(request, "");
   ExpectNothingWritten(before);
+}
+
+// A role granted exactly the rights the check weighs a run against, and
+// nothing more: the check says a movement would go through, and every kind
+// of movement does (a new row, an update, a confirmed report, an unconfirmed
+// one recorded in tabweberr). A statement that starts to use a column the
+// check does not know of is refused here.
+TEST_F(CheckTest, RoleGrantedExactlyWhatTheCheckWeighsRecordsEveryMovement) {
+  const std::string role = db_.Name() + "_cassa";
+  PgTestDb::AdminExec("create role " + role + " login password 'cassa'");
+  struct RoleGone {
+    const PgTestDb& db;
+    std::string role;
+    ~RoleGone() {
+      db.Exec("revoke all on all tables in schema public from " + role +
+              ";revoke all on schema public from " + role + ";revoke all on database " + db.Name() +
+              " from " + role);
+      PgTestDb::AdminExec("drop role " + role);
+    }
+  } gone{db_, role};
+  std::string grants = "grant connect on database " + db_.Name() + " to " + role +
+                       ";grant usage on schema public to " + role + ";";
+  for (const check::TableUse& use : check::ShopTables()) {
+    const auto grant = [&](const std::string& privilege, const std::vector<const char*>& columns) {
+      if (columns.empty()) return;
+      std::string list;
+      if (std::string(columns.front()) != "*")
+        for (const char* column : columns) list += (list.empty() ? "(" : ",") + std::string(column);
+      if (!list.empty()) list += ")";
+      grants += "grant " + privilege + list + " on " + use.table + " to " + role + ";";
+    };
+    grant("select", use.reads);
+    grant("insert", use.inserts);
+    grant("update", use.updates);
+  }
+  db_.Exec(grants);
+
+  // The check's connection (no request), then one post per movement.
+  HttpPeer peer({PeerAction::Reply(OkReply(R"({"reqCode":"200"})")),
+                 PeerAction::Reply(OkReply(R"({"reqCode":"200"})")),
+                 PeerAction::Reply(OkReply(R"({"reqCode":"200"})")),
+                 PeerAction::Reply(OkReply("not confirmed"))});
+  UseIni({"Utente=" + role, "Password=cassa", "Url=" + peer.Url("/stock"), "MaxRetry=0"});
+  const RunResult check = Check();
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_EQ(check.out.find("FAIL"), std::string::npos) << check.out;
+  for (const char* movement : {"N1~ABCDEFGHIJ04~3", "N2~ABCDEFGHIJ04~3", "N1~ABCDEFGHIJ04~1"}) {
+    const RunResult r = Run(movement);
+    EXPECT_EQ(r.exitCode, 0) << movement << "\n" << r.err;
+  }
+  EXPECT_EQ(Disponibile(), (Lines{"N1|ABCDEFGHIJ04|C7|A9|K2|K2|L05|04|4",
+                                  "N2|ABCDEFGHIJ04|C7|A9|K2|K2|L05|04|13"}));
+  EXPECT_EQ(Rows("select codicenegozio, qta from tabweberr"), Lines{"N1|1"});
 }
 
 TEST_F(CheckTest, NoSettingsFileShowsTheDefaults) {

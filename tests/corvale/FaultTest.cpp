@@ -5,6 +5,7 @@
 // or not at all.
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "ShopFixture.h"
 #include "SlowTrigger.h"
 #include "support/HttpPeer.h"
+#include "support/PrivateNetwork.h"
 
 namespace corvale::test {
 namespace {
@@ -303,40 +305,93 @@ TEST_F(FaultTest, SettingsFileOfAnyShape) {
   std::string huge = "[Altro]\r\n";
   while (huge.size() < (50u << 20)) huge += "Chiave=" + std::string(120, 'v') + "\r\n";
   huge += ini;
-  struct Case {
-    std::string name;
-    std::string bytes;
-    bool settingsRead;  // false: the defaults, so the database at 127.0.0.1
-  };
-  const Case cases[] = {
-      {"binary garbage", garbage, false},
-      {"settings amid binary garbage", garbage + "\r\n" + ini + garbage, true},
-      {"settings after 50 MB", huge, true},
-      {"UTF-16LE with byte-order mark", "\xFF\xFE" + Utf16(ini, true), true},
-      {"UTF-16BE with byte-order mark", "\xFE\xFF" + Utf16(ini, false), true},
+  const std::pair<std::string, std::string> cases[] = {
+      {"settings amid binary garbage", garbage + "\r\n" + ini + garbage},
+      {"settings after 50 MB", huge},
+      {"UTF-16LE with byte-order mark", "\xFF\xFE" + Utf16(ini, true)},
+      {"UTF-16BE with byte-order mark", "\xFE\xFF" + Utf16(ini, false)},
   };
   int moved = 0;
-  for (const Case& c : cases) {
-    install_.WriteIni(c.bytes);
+  for (const auto& [name, bytes] : cases) {
+    install_.WriteIni(bytes);
     RunResult r = install_.Run({"N1~ABCDEFGHIJ04~1"}, Within(60000));
-    EXPECT_FALSE(r.timedOut) << c.name;
-    EXPECT_LT(r.seconds, 30.0) << c.name;
-    if (c.settingsRead) {
-      ++moved;
-      EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
-      EXPECT_EQ(install_.LogMessages().back(), kNoUrl) << c.name;
-    } else {
-      EXPECT_EQ(r.exitCode, 1) << c.name;
-      EXPECT_EQ(r.err.rfind("corvale: connection to server at \"127.0.0.1\", port 5432 failed", 0),
-                0u)
-          << c.name << "\n"
-          << r.err;
-      EXPECT_EQ(install_.LogMessages().back().rfind("LeggiDb - Errore - connection to server", 0),
-                0u)
-          << c.name;
-    }
-    EXPECT_EQ(N1Quantity(), moved ? std::to_string(moved) : "<none>") << c.name;
+    EXPECT_FALSE(r.timedOut) << name;
+    EXPECT_LT(r.seconds, 30.0) << name;
+    ++moved;
+    EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.err;
+    EXPECT_EQ(install_.LogMessages().back(), kNoUrl) << name;
+    EXPECT_EQ(N1Quantity(), std::to_string(moved)) << name;
   }
+}
+
+// Another till's session through the pooler, inside a transaction: it keeps
+// one of the pool's server connections until it goes.
+class PoolSlot {
+ public:
+  explicit PoolSlot(const PgTestDb& db) {
+    const PgCluster& c = Cluster();
+    const char* keys[] = {"hostaddr", "port", "dbname", "user", "password", "sslmode", nullptr};
+    const char* values[] = {c.corvaleAddress.c_str(),
+                            "5432",
+                            db.Name().c_str(),
+                            c.user.c_str(),
+                            c.password.c_str(),
+                            "disable",
+                            nullptr};
+    conn_.reset(PQconnectdbParams(keys, values, 0));
+    if (PQstatus(conn_.get()) != CONNECTION_OK)
+      throw std::runtime_error(std::string("pool slot: ") + PQerrorMessage(conn_.get()));
+    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(conn_.get(), "begin; select 1"),
+                                                    &PQclear);
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+      throw std::runtime_error(std::string("pool slot: ") + PQerrorMessage(conn_.get()));
+  }
+
+ private:
+  std::unique_ptr<PGconn, decltype(&PQfinish)> conn_{nullptr, &PQfinish};
+};
+
+// Every server connection of the pool held by other tills: the pooler gives
+// up on the run after its query_wait_timeout and says so before it closes,
+// and that reason is what the till reads, with nothing written.
+TEST_F(FaultTest, FullPoolEndsWithThePoolersReason) {
+  if (Cluster().poolSize == 0) GTEST_SKIP() << "only through the pooler";
+  std::vector<std::unique_ptr<PoolSlot>> slots;
+  for (int i = 0; i < Cluster().poolSize; ++i) slots.push_back(std::make_unique<PoolSlot>(db_));
+  RunResult r = install_.Run({"N1~ABCDEFGHIJ04~3"}, Within(60000));
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err, "corvale: query_wait_timeout.\n");
+  EXPECT_EQ(install_.LogMessages().back(), "LeggiDb - Errore - query_wait_timeout");
+  slots.clear();
+  EXPECT_EQ(N1Quantity(), "<none>");
+}
+
+// Settings that cannot be read are the defaults, so the database at
+// 127.0.0.1:5432. That address may be taken on a machine that runs other
+// things, so the runs get a network of their own where nothing listens.
+TEST_F(FaultTest, UnreadableSettingsMeanTheDefaultServer) {
+  if (!PrivateNetworkAvailable())
+    GTEST_SKIP() << "a network namespace of its own needs root here; without one, what listens "
+                    "on 127.0.0.1:5432 would decide the outcome";
+  const std::pair<std::string, std::string> cases[] = {
+      {"binary garbage", Garbage(1 << 16)},
+      {"UTF-16LE without byte-order mark", Utf16(db_.IniText(), true)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    install_.WriteIni(bytes);
+    RunOptions options = Within(60000);
+    options.privateNetwork = true;
+    RunResult r = install_.Run({"N1~ABCDEFGHIJ04~1"}, options);
+    EXPECT_FALSE(r.timedOut) << name;
+    EXPECT_EQ(r.exitCode, 1) << name << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("corvale: connection to server at \"127.0.0.1\", port 5432 failed", 0),
+              0u)
+        << name << "\n"
+        << r.err;
+    EXPECT_EQ(install_.LogMessages().back().rfind("LeggiDb - Errore - connection to server", 0), 0u)
+        << name;
+  }
+  EXPECT_EQ(N1Quantity(), "<none>");
 }
 
 }  // namespace

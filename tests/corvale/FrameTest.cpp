@@ -3,13 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PgTestDb.h"
 #include "support/RunCorvale.h"
 
 namespace corvale::test {
 namespace {
 
 TEST(Frame, NothingToRunEndsAtOnceWithoutLog) {
-  CorvaleInstall install("[Configurazione]\nIp=127.0.0.99\n");
+  CorvaleInstall install("[Configurazione]\nIp=" + RefusedAddress() + "\n");
   const std::vector<std::vector<std::string>> cases = {{}, {""}, {"   "}, {"\t \n"}, {"", ""}};
   for (const auto& args : cases) {
     RunResult r = install.Run(args);
@@ -43,12 +44,12 @@ TEST(Frame, VersionAndHelp) {
 
 // An empty argument never forms the movement: the first non-empty one does.
 TEST(Frame, EmptyArgumentsBeforeTheMovementAreSkipped) {
-  CorvaleInstall install("[Configurazione]\nIp=127.0.0.99\nPassword=segreto-123\n");
+  CorvaleInstall install("[Configurazione]\nIp=" + RefusedAddress() + "\nPassword=segreto-123\n");
   RunResult r = install.Run({"", "N1~ABCDEFGHIJ04~3~", "ignored"});
   EXPECT_EQ(r.exitCode, 1);
   // The refused connection is the error of this run: title, message, and the log line.
   EXPECT_EQ(r.err.rfind("corvale: ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find("127.0.0.99"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(RefusedAddress()), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("segreto-123"), std::string::npos) << r.err;
   std::vector<std::string> log = install.LogMessages();
   ASSERT_EQ(log.size(), 1u);
@@ -58,7 +59,7 @@ TEST(Frame, EmptyArgumentsBeforeTheMovementAreSkipped) {
 
 // The title of every message follows the program file's name.
 TEST(Frame, TitleFollowsTheProgramName) {
-  CorvaleInstall install("[Configurazione]\nIp=127.0.0.99\n",
+  CorvaleInstall install("[Configurazione]\nIp=" + RefusedAddress() + "\n",
                          TestingWindowsBuild() ? "CORVALE.EXE" : "CORVALE.test");
   RunResult r = install.Run({"N1~ABCDEFGHIJ04~3"});
   EXPECT_EQ(r.exitCode, 1);

@@ -11,13 +11,6 @@
 namespace corvale::test {
 namespace {
 
-// A loopback address where nothing listens at port 5432, so a connection is
-// refused at once ($CORVALE_PG_REFUSED_ADDRESS, else 127.0.0.44).
-std::string RefusedAddress() {
-  const char* address = std::getenv("CORVALE_PG_REFUSED_ADDRESS");
-  return address != nullptr && *address != '\0' ? address : "127.0.0.44";
-}
-
 class ServerListTest : public ShopTest {
  protected:
   void UseServers(const std::string& ip, const std::string& password) {

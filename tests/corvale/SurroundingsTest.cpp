@@ -56,7 +56,7 @@ TEST_F(SurroundingsTest, StandardErrorClosedOrUnreadChangesNothing) {
   }
 
   // An error that ends the run still reaches the log.
-  install_.WriteIni("[Configurazione]\nIp=127.0.0.99\n");
+  install_.WriteIni("[Configurazione]\nIp=" + RefusedAddress() + "\n");
   RunOptions options;
   options.stdErr = StdErr::kReaderGone;
   RunResult r = install_.Run({"N1~ABCDEFGHIJ04~3"}, options);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <regex>
@@ -151,9 +152,39 @@ TEST_F(WindowsTest, UnwritableLogGivesTheSystemsCode) {
   EXPECT_EQ(Disponibile(), Lines{kN2Row});
 }
 
+// Starters from the Unix world (MSYS, Cygwin) set TZ in their own form, a
+// zone name the C run-time cannot read, which it takes for UTC. The log's
+// time is Windows' own local time all the same: under Wine that is the
+// named zone.
+TEST_F(WindowsTest, LocalTimeIsWindowsOwnWhateverTzSays) {
+  const auto clockOfKolkata = [] {
+    // India has kept UTC+5:30 all year since 1945.
+    const std::time_t now = std::time(nullptr) + 5 * 3600 + 30 * 60;
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    return (utc.tm_hour % 12) * 60 + utc.tm_min;
+  };
+  RunOptions options;
+  options.env = {{"TZ", "Asia/Kolkata"}};
+  const int before = clockOfKolkata();
+  install_.WriteIni("[Configurazione]\nIp=" + RefusedAddress() + "\n");
+  const RunResult r = install_.Run({"N1~ABCDEFGHIJ04~3"}, options);
+  const int after = clockOfKolkata();
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  // "dd/mm/yyyy - h:mm:ss[ AM]": hours on either clock, compared on twelve.
+  const std::string log = install_.Log();
+  std::smatch time;
+  ASSERT_TRUE(std::regex_search(log, time, std::regex(R"(^\S+ - (\d{1,2})\D(\d{2})\D\d{2})")))
+      << log;
+  const int logged = (std::stoi(time[1]) % 12) * 60 + std::stoi(time[2]);
+  EXPECT_TRUE(logged == before || logged == after)
+      << "logged " << time[0] << ", the clock of Kolkata said " << before / 60 << ":" << before % 60
+      << " (on twelve hours)";
+}
+
 // The database refusing the connection, with the system's socket code.
 TEST_F(WindowsTest, RefusedConnectionNamesTheSystemsCode) {
-  install_.WriteIni("[Configurazione]\nIp=127.0.0.99\n");
+  install_.WriteIni("[Configurazione]\nIp=" + RefusedAddress() + "\n");
   RunResult r = Run("N1~ABCDEFGHIJ04~3");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("10061"), std::string::npos) << r.err;

@@ -64,6 +64,8 @@ PgCluster ReadCluster() {
   cluster.corvaleAddress = viaPooler != nullptr && *viaPooler != '\0'
                                ? fact("CORVALE_PG_POOLER_ADDRESS")
                                : cluster.address;
+  if (cluster.corvaleAddress != cluster.address)
+    cluster.poolSize = std::atoi(fact("CORVALE_PG_POOL_SIZE").c_str());
   cluster.tlsDir = facts["CORVALE_PG_TLS_DIR"];
   cluster.otherAddress = facts["CORVALE_PG_OTHER_ADDRESS"];
   return cluster;
@@ -120,6 +122,11 @@ std::string UniqueName() {
 }
 
 }  // namespace
+
+std::string RefusedAddress() {
+  const char* address = std::getenv("CORVALE_PG_REFUSED_ADDRESS");
+  return address != nullptr && *address != '\0' ? address : "127.0.0.44";
+}
 
 const PgCluster& Cluster() {
   static const PgCluster cluster = ReadCluster();

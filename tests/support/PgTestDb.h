@@ -32,12 +32,20 @@ struct PgCluster {
   // certificate does not name; both empty for a plain cluster.
   std::string tlsDir;
   std::string otherAddress;
+  // When the tests run through the pooler: the server connections it keeps
+  // for one database and user (0 otherwise).
+  int poolSize = 0;
 };
 
 // Reads the state file once. Throws std::runtime_error saying what is missing
 // when CORVALE_PG_STATE is not set or the file is absent or incomplete, so a
 // test without its cluster fails instead of being skipped.
 const PgCluster& Cluster();
+
+// A loopback address where nothing listens at port 5432, so that a
+// connection there is refused at once ($CORVALE_PG_REFUSED_ADDRESS, which
+// scripts/test chooses free, else 127.0.0.44).
+std::string RefusedAddress();
 
 using PgRow = std::vector<std::optional<std::string>>;  // nullopt for NULL
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "support/FindProgram.h"
+#include "support/PrivateNetwork.h"
 
 extern char** environ;
 
@@ -79,6 +80,7 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
     else
       dup2(err.fd[1], 2);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (options.privateNetwork && !EnterPrivateNetwork()) _exit(125);
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -31,6 +31,10 @@ struct RunOptions {
   StdErr stdErr = StdErr::kCaptured;
   std::map<std::string, std::string> env;  // added to (or replacing in) the environment
   int timeoutMs = 120000;                  // killed after this long
+  // In a network of its own (support/PrivateNetwork.h): loopback only, with
+  // nothing listening. The run fails with exit code 125 where that cannot be
+  // had; ask PrivateNetworkAvailable() first.
+  bool privateNetwork = false;
 };
 
 // Runs `path` with `args` (argv[0] is `argv0`, or `path` when empty).
