@@ -14,33 +14,10 @@
 #include "http/Socket.h"
 #include "http/SocketError.h"
 #include "rtl/Network.h"
+#include "rtl/SocketHandleWindows.h"
 
 namespace corvale::http {
 namespace {
-
-// Owns one Winsock socket and closes it when it goes.
-class OwnedSocket final {
- public:
-  explicit OwnedSocket(SOCKET s = INVALID_SOCKET) noexcept : s_(s) {}
-  ~OwnedSocket() {
-    if (s_ != INVALID_SOCKET) closesocket(s_);
-  }
-  OwnedSocket(const OwnedSocket&) = delete;
-  OwnedSocket& operator=(const OwnedSocket&) = delete;
-  OwnedSocket(OwnedSocket&& other) noexcept : s_(std::exchange(other.s_, INVALID_SOCKET)) {}
-  OwnedSocket& operator=(OwnedSocket&& other) noexcept {
-    if (this != &other) {
-      if (s_ != INVALID_SOCKET) closesocket(s_);
-      s_ = std::exchange(other.s_, INVALID_SOCKET);
-    }
-    return *this;
-  }
-  SOCKET Get() const noexcept { return s_; }
-  bool Valid() const noexcept { return s_ != INVALID_SOCKET; }
-
- private:
-  SOCKET s_;
-};
 
 sockaddr_in Resolve(const std::string& host, int port) {
   sockaddr_in addr{};
@@ -90,7 +67,7 @@ int ConnectOutcome(SOCKET s, int timeoutMs) {
 }  // namespace
 
 struct Socket::Handle {
-  OwnedSocket socket;
+  SocketHandle socket;
 };
 
 Socket::Socket(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -102,8 +79,8 @@ Socket Socket::Connect(const std::string& host, int port, int timeoutMs) {
   if (const int err = StartNetwork(); err != 0) ThrowSocketError(err);
   const sockaddr_in addr = Resolve(host, port);
   // Not inherited: a program the run starts must not keep the connection open.
-  OwnedSocket owned(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
-                               WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+  SocketHandle owned(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
   if (!owned.Valid()) ThrowSocketError(WSAGetLastError());
   const SOCKET s = owned.Get();
   // Non-blocking, so that the wait for the connection is bounded here and

@@ -8,6 +8,7 @@
 
 #include "http/FormPost.h"
 #include "support/HttpPeer.h"
+#include "support/StockRequest.h"
 
 namespace corvale::http {
 namespace {
@@ -15,10 +16,8 @@ namespace {
 using test::HttpPeer;
 using test::PeerAction;
 
-const std::vector<std::string> kLines = {"warehouse_reference=N1", "product_reference=C7",
-                                         "color_reference=K2", "size=04", "quantity=3"};
-const std::string kBody =
-    "warehouse_reference=N1&product_reference=C7&color_reference=K2&size=04&quantity=3";
+const std::vector<std::string>& kLines = test::kStockLines;
+const std::string& kBody = test::kStockBody;
 
 // The request arrives whole before the peer resets the connection.
 TEST(PostForm, ResetAfterTheRequestIsASocketError) {

@@ -20,10 +20,8 @@ using test::OkReply;
 using test::PeerAction;
 using test::RefusingPort;
 
-const std::vector<std::string> kLines = {"warehouse_reference=N1", "product_reference=C7",
-                                         "color_reference=K2", "size=04", "quantity=3"};
-const std::string kBody =
-    "warehouse_reference=N1&product_reference=C7&color_reference=K2&size=04&quantity=3";
+const std::vector<std::string>& kLines = test::kStockLines;
+const std::string& kBody = test::kStockBody;
 const std::string kConfirmed = "{\"reqCode\":\"200\",\"message\":\"ok\"}";
 
 TEST(PostForm, SendsTheExactRequestAndReturnsTheBody) {

@@ -10,6 +10,7 @@
 #include "http/FormPost.h"
 #include "http/Tls.h"
 #include "support/HttpPeer.h"
+#include "support/StockRequest.h"
 #include "support/TestCerts.h"
 
 namespace corvale::http {
@@ -20,8 +21,7 @@ using test::HttpPeer;
 using test::OkReply;
 using test::PeerAction;
 
-const std::vector<std::string> kLines = {"warehouse_reference=N1", "product_reference=C7",
-                                         "color_reference=K2", "size=04", "quantity=3"};
+const std::vector<std::string>& kLines = test::kStockLines;
 const std::string kConfirmed = "{\"reqCode\":\"200\"}";
 
 PostOptions Trusting(const std::string& rootFile) {

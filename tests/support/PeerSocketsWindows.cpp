@@ -4,9 +4,9 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 #include "rtl/Network.h"
+#include "rtl/SocketHandleWindows.h"
 #include "support/PeerSockets.h"
 
 namespace corvale::test {
@@ -16,30 +16,9 @@ namespace {
 // wake a select() with.
 constexpr int kSliceMs = 20;
 
-// Owns one Winsock socket.
-class OwnedSocket {
- public:
-  explicit OwnedSocket(SOCKET s = INVALID_SOCKET) noexcept : s_(s) {}
-  ~OwnedSocket() {
-    if (s_ != INVALID_SOCKET) closesocket(s_);
-  }
-  OwnedSocket(OwnedSocket&& other) noexcept : s_(std::exchange(other.s_, INVALID_SOCKET)) {}
-  OwnedSocket& operator=(OwnedSocket&& other) noexcept {
-    if (this != &other) {
-      if (s_ != INVALID_SOCKET) closesocket(s_);
-      s_ = std::exchange(other.s_, INVALID_SOCKET);
-    }
-    return *this;
-  }
-  SOCKET Get() const noexcept { return s_; }
-
- private:
-  SOCKET s_;
-};
-
-OwnedSocket NewSocket() {
+SocketHandle NewSocket() {
   if (StartNetwork() != 0) throw std::runtime_error("Winsock does not start");
-  return OwnedSocket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  return SocketHandle(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
 }
 
 // Binds `s` to 127.0.0.1 on a port the system chooses; the port, or 0.
@@ -57,7 +36,7 @@ int BindLoopback(SOCKET s) {
 }  // namespace
 
 struct PeerListener::Shared {
-  OwnedSocket listen = NewSocket();
+  SocketHandle listen = NewSocket();
   std::atomic<bool> stopped{false};
 
   // Waits until `s` is readable (or writable), `until` passes or the stop;
@@ -83,7 +62,7 @@ struct PeerListener::Shared {
 };
 
 struct PeerConnection::Socket {
-  OwnedSocket s;
+  SocketHandle s;
 };
 
 PeerListener::PeerListener() : shared_(std::make_shared<Shared>()) {
@@ -97,7 +76,7 @@ PeerListener::~PeerListener() { Stop(); }
 
 std::optional<PeerConnection> PeerListener::Accept() {
   while (shared_->Wait(shared_->listen.Get(), false, PeerClock::time_point::max())) {
-    OwnedSocket s(accept(shared_->listen.Get(), nullptr, nullptr));
+    SocketHandle s(accept(shared_->listen.Get(), nullptr, nullptr));
     if (s.Get() != INVALID_SOCKET)
       return PeerConnection(std::make_unique<PeerConnection::Socket>(std::move(s)), shared_);
   }

@@ -5,8 +5,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvale::test {
+
+// The form lines of a stock post as the run gives them, and the body they make.
+inline const std::vector<std::string> kStockLines = {"warehouse_reference=N1",
+                                                     "product_reference=C7", "color_reference=K2",
+                                                     "size=04", "quantity=3"};
+inline const std::string kStockBody =
+    "warehouse_reference=N1&product_reference=C7&color_reference=K2&size=04&quantity=3";
 
 // `host` is what the Host header names ("127.0.0.1:8099").
 inline std::string StockRequest(std::string_view target, std::string_view host,

@@ -7,35 +7,25 @@
 #include <vector>
 
 #include "rtl/Network.h"
+#include "rtl/SocketHandleWindows.h"
 #include "support/SwallowingPort.h"
 
 namespace corvale::test {
 namespace {
 
-// Owns one Winsock socket.
-class TestSocket {
- public:
-  TestSocket() : s_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
-    if (s_ == INVALID_SOCKET)
-      throw std::runtime_error("cannot open a socket: " + std::to_string(WSAGetLastError()));
-  }
-  ~TestSocket() {
-    if (s_ != INVALID_SOCKET) closesocket(s_);
-  }
-  TestSocket(TestSocket&& other) noexcept : s_(std::exchange(other.s_, INVALID_SOCKET)) {}
-  TestSocket(const TestSocket&) = delete;
-  TestSocket& operator=(const TestSocket&) = delete;
-  SOCKET Get() const { return s_; }
-
- private:
-  SOCKET s_;
-};
+// A new socket; throws when there is none.
+SocketHandle NewSocket() {
+  SocketHandle s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  if (!s.Valid())
+    throw std::runtime_error("cannot open a socket: " + std::to_string(WSAGetLastError()));
+  return s;
+}
 
 }  // namespace
 
 struct SwallowingPort::Sockets {
-  TestSocket listener;
-  std::vector<TestSocket> fillers;
+  SocketHandle listener = NewSocket();
+  std::vector<SocketHandle> fillers;
 };
 
 SwallowingPort::SwallowingPort() {
@@ -54,7 +44,7 @@ SwallowingPort::SwallowingPort() {
   // Non-blocking fillers: the first whose connection does not complete
   // shows that the queue is full.
   for (int i = 0; i < 64; ++i) {
-    TestSocket filler;
+    SocketHandle filler = NewSocket();
     u_long nonBlocking = 1;
     ioctlsocket(filler.Get(), FIONBIO, &nonBlocking);
     if (connect(filler.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
