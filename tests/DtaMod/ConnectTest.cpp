@@ -58,15 +58,14 @@ TEST_F(DtaModConnect, FailureSaysWhyAndNeverShowsThePassword) {
 
 TEST_F(DtaModConnect, EmptyNomeDbOpensTheDatabaseNamedLikeTheUser) {
   // A role named like this test's database, so the default lands on it.
-  const std::string role = db.Name();
-  test::PgTestDb::AdminExec("create role " + role + " login password 'Role-Pw-3'");
+  const test::PgTestRole named(db, "", "Role-Pw-3");
+  const std::string& role = named.Name();
   uBaseIni::NomeDb = "";
   uBaseIni::Utente = role;
   uBaseIni::Password = "Role-Pw-3";
   EXPECT_NO_THROW(dm.DbConnect());
   EXPECT_EQ(Qry("select current_database()")->Fields(0).AsString(), db.Name());
   dm.Disconnect();
-  test::PgTestDb::AdminExec("drop role " + role);
 }
 
 TEST_F(DtaModConnect, ClosedConnectionReopensForTheNextQuery) {

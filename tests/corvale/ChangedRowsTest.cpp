@@ -33,8 +33,8 @@ class ChangedRowsTest : public ShopTest {
 // times, then rejected: status 2, the statement and the rejection logged
 // once, nothing posted, the stock as it was.
 TEST_F(ChangedRowsTest, ChangeThatTouchesNoRowIsRejectedAndNotPosted) {
-  const std::string role = db_.Name() + "_cassa";
-  PgTestDb::AdminExec("create role " + role + " login password 'cassa'");
+  const PgTestRole cassa(db_, "_cassa", "cassa");
+  const std::string& role = cassa.Name();
   struct Case {
     std::string name;
     std::string setup;  // run by the database's owner
@@ -90,9 +90,6 @@ TEST_F(ChangedRowsTest, ChangeThatTouchesNoRowIsRejectedAndNotPosted) {
     EXPECT_EQ(peer.Requests().size(), 0u) << c.name;
     EXPECT_EQ(Disponibile(), Lines{kN2Row}) << c.name;
   }
-  db_.Exec("revoke all on schema public from " + role + ";revoke all on database " + db_.Name() +
-           " from " + role);
-  PgTestDb::AdminExec("drop role " + role);
 }
 
 // Another program deletes and re-inserts the row while the run waits for it

@@ -81,18 +81,8 @@ TEST_F(CheckTest, EverythingInPlaceSaysAMovementWouldGoThroughAndSendsNoRequest)
 // one recorded in tabweberr). A statement that starts to use a column the
 // check does not know of is refused here.
 TEST_F(CheckTest, RoleGrantedExactlyWhatTheCheckWeighsRecordsEveryMovement) {
-  const std::string role = db_.Name() + "_cassa";
-  PgTestDb::AdminExec("create role " + role + " login password 'cassa'");
-  struct RoleGone {
-    const PgTestDb& db;
-    std::string role;
-    ~RoleGone() {
-      db.Exec("revoke all on all tables in schema public from " + role +
-              ";revoke all on schema public from " + role + ";revoke all on database " + db.Name() +
-              " from " + role);
-      PgTestDb::AdminExec("drop role " + role);
-    }
-  } gone{db_, role};
+  const PgTestRole cassa(db_, "_cassa", "cassa");
+  const std::string& role = cassa.Name();
   std::string grants = "grant connect on database " + db_.Name() + " to " + role +
                        ";grant usage on schema public to " + role + ";";
   for (const check::TableUse& use : check::ShopTables()) {

@@ -170,6 +170,22 @@ void PgTestDb::Reconnect() {
   session_->conn = Connect(c.user, c.password, name_);
 }
 
+PgTestRole::PgTestRole(const PgTestDb& db, const std::string& suffix, const std::string& password)
+    : db_(db), name_(db.Name() + suffix) {
+  PgTestDb::AdminExec("create role " + name_ + " login password '" + password + "'");
+}
+
+PgTestRole::~PgTestRole() {
+  try {
+    db_.Exec("revoke all on all tables in schema public from " + name_ +
+             ";revoke all on schema public from " + name_ + ";revoke all on database " +
+             db_.Name() + " from " + name_);
+    PgTestDb::AdminExec("drop role " + name_);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "warning: test role %s not dropped: %s\n", name_.c_str(), e.what());
+  }
+}
+
 void PgTestDb::Exec(const std::string& sql) const { Run(session_->conn.get(), sql); }
 
 std::vector<PgRow> PgTestDb::Query(const std::string& sql) const {

@@ -86,6 +86,22 @@ class PgTestDb {
   std::unique_ptr<Session> session_;
 };
 
+// A login role of its own for a test on `db`, named like the database with
+// `suffix` after it. When it goes, whatever it was granted on the database,
+// its schema and its tables is revoked and the role dropped.
+class PgTestRole {
+ public:
+  PgTestRole(const PgTestDb& db, const std::string& suffix, const std::string& password);
+  ~PgTestRole();
+  PgTestRole(const PgTestRole&) = delete;
+  PgTestRole& operator=(const PgTestRole&) = delete;
+  const std::string& Name() const { return name_; }
+
+ private:
+  const PgTestDb& db_;
+  std::string name_;
+};
+
 // Another program of the shop system working on a test database: a session
 // of its own as the cluster's user (or `user`), whose transaction, once
 // begun, stays open between calls until it is committed or rolled back or the
