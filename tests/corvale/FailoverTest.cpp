@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "support/HttpPeer.h"
@@ -55,7 +56,19 @@ class FailoverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const auto reason = FormationUnavailable()) GTEST_SKIP() << *reason;
-    db_.emplace();
+    // The formation may be between primaries: the monitor settles the roles
+    // some time after a switchover, and on a loaded machine it may fail a
+    // node over by itself. The test starts once a node takes writes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+      try {
+        db_.emplace();
+        break;
+      } catch (const std::runtime_error&) {
+        if (std::chrono::steady_clock::now() > deadline) throw;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+      }
+    }
     // Shop N2; item A9 under base barcode ABCDEFGHIJ01, and under F<nnnnnnnnn>01
     // a base barcode for each movement of the load test, so that each one
     // has a row of its own.
